@@ -1,0 +1,31 @@
+#include "library_state.h"
+
+#include <strsafe.h>
+
+HINSTANCE g_hModule = nullptr;
+std::atomic<HWND> g_hHostWnd{nullptr};
+std::atomic<WNDPROC> g_pfnHostWndProc{nullptr};
+std::atomic<DeviceStatusCallback> g_pfnDeviceStatusCallback{nullptr};
+std::atomic<int32_t> g_iDeviceStatus{UVCCAM_STATUS_NO_DEVICE_EVENT};
+
+std::atomic<bool> g_bDeviceOpen{false};
+std::atomic<bool> g_bExtensionUnitReady{false};
+std::atomic<bool> g_bPreviewRunning{false};
+std::atomic<bool> g_bDeviceRemoved{false};
+wchar_t g_szDevicePath[kPathChars] = {};
+
+void CopyPath(wchar_t (&target)[kPathChars], const wchar_t *source)
+{
+    target[0] = L'\0';
+    if (source != nullptr)
+        (void)StringCchCopyNW(target, kPathChars, source, kPathChars - 1);
+}
+
+void NotifyHostStatus(int32_t status)
+{
+    DeviceStatusCallback callback = g_pfnDeviceStatusCallback.load();
+    if (callback != nullptr) {
+        int32_t copy = status;
+        callback(&copy);
+    }
+}

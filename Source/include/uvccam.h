@@ -1,0 +1,300 @@
+/*
+ * uvccam.h - host interface of uvccam.dll, the library for one USB Video Class camera model.
+ *
+ * A 32-bit library with plain exported functions (cdecl, undecorated names). There are no
+ * handles: one host window, one pair of callbacks and at most one open camera per process.
+ *
+ * Order of use: InitializeDShow from the thread that owns the host window; GetAvailableDevices;
+ * InitializeDevice with the devicePath of one entry; format and control calls; StartPreview;
+ * CaptureStillFrame (stills arrive through the FrameCallback); StopPreview; DeinitializeDevice;
+ * DeinitializeDShow.
+ *
+ * Return codes (unless an export says otherwise):
+ *    0 success                                   (UVCCAM_OK)
+ *   -1 failure: a required pointer is null, a platform call failed, a needed object is missing
+ *      (UVCCAM_FAILED)
+ *   -2 no device is open                         (UVCCAM_NO_DEVICE)
+ *   -4 StopPreview: the preview is not running   (UVCCAM_NOT_RUNNING)
+ *   -5 InitializeDShow: an argument is null; StartPreview: no status callback (UVCCAM_MISSING)
+ * Getters that take out-pointers check them first (-1), then the open device (-2).
+ *
+ * Threads: every export may be called from any thread; the library serialises them. Call the
+ * device and graph exports from the thread that called InitializeDShow (its COM apartment holds
+ * the graph). The DeviceStatusCallback runs on the host window's thread; the FrameCallback runs
+ * on the capture graph's streaming thread and must not call back into the library.
+ *
+ * Diagnostics go to the debugger output only (OutputDebugStringW).
+ */
+#ifndef UVCCAM_H
+#define UVCCAM_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#define UVCCAM_CALL __cdecl
+#else
+#define UVCCAM_CALL
+typedef void *HWND;
+#endif
+
+#ifdef UVCCAM_BUILDING_DLL
+#define UVCCAM_API
+#else
+#define UVCCAM_API __declspec(dllimport)
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- return codes ---------------------------------------------------------------------- */
+
+enum {
+    UVCCAM_OK = 0,
+    UVCCAM_FAILED = -1,
+    UVCCAM_NO_DEVICE = -2,
+    UVCCAM_NOT_RUNNING = -4,
+    UVCCAM_MISSING = -5
+};
+
+/* InitializeDevice answers these instead of the scheme above. */
+enum {
+    UVCCAM_DEVICE_READY = -1, /* the device is open and its extension unit is ready */
+    UVCCAM_DEVICE_OPEN_FAILED = 0 /* failure; or, with the device open, no extension unit */
+};
+
+/* ---- device status codes, delivered to the DeviceStatusCallback ------------------------ */
+
+enum {
+    UVCCAM_STATUS_DEVICE_ARRIVED = 0,       /* a capture device interface arrived */
+    UVCCAM_STATUS_OTHER_DEVICE_REMOVED = 1, /* a capture device other than the open one left */
+    UVCCAM_STATUS_OPEN_DEVICE_REMOVED = 2,  /* the device opened last left; the library closes it */
+    UVCCAM_STATUS_PREVIEW_STARTED = 3,
+    UVCCAM_STATUS_PREVIEW_STOPPED = 4,
+    UVCCAM_STATUS_NO_DEVICE_EVENT = 5 /* value at load; never sent */
+};
+
+/* The status message: WM_COMMAND to the host window, command identifier 1100 in the low word of
+ * wParam, the status code in lParam. The library turns every such message into a callback. */
+#define UVCCAM_STATUS_COMMAND_ID 1100
+
+/* ---- callbacks --------------------------------------------------------------------------- */
+
+/* Receives a pointer to a 32-bit status code, valid during the call only. */
+typedef void(UVCCAM_CALL *DeviceStatusCallback)(int32_t *status);
+
+/* Receives one still image exactly as the still pin delivers it (MJPG, YUY2 or UYVY) and a pointer
+ * to its byte count (always above zero). Both are valid during the call only. */
+typedef void(UVCCAM_CALL *FrameCallback)(unsigned char *image, int32_t *length);
+
+/* ---- records ----------------------------------------------------------------------------- */
+
+#define UVCCAM_TEXT_FIELD 260 /* bytes of a DeviceListEntry field, terminator included */
+#define UVCCAM_MAX_DEVICES 20 /* entries in the block GetAvailableDevices returns */
+
+/* One listed camera: multibyte texts, NUL-terminated, at most 259 bytes of text each. */
+typedef struct DeviceListEntry {
+    char friendlyName[UVCCAM_TEXT_FIELD];
+    char devicePath[UVCCAM_TEXT_FIELD];
+} DeviceListEntry;
+
+/* One stream format. format: "MJPG", "YUY2" or "UYVY" and a NUL (bytes 5 to 7 are not written).
+ * frameRate: whole frames per second, 10000000 / interval (100 ns units), truncated. */
+typedef struct ImageProperty {
+    char format[8];
+    int32_t width;
+    int32_t height;
+    int32_t frameRate;
+} ImageProperty;
+
+/* Range and state of one standard control. Note: maximum comes before minimum. */
+typedef struct CameraControlInfo {
+    int32_t maximum;
+    int32_t minimum;
+    int32_t defaultValue;
+    int32_t currentValue;
+    int32_t step;
+    int32_t autoSupported; /* 0 when the control is manual-only */
+    int32_t autoEnabled;   /* 0 when the control is in manual mode */
+} CameraControlInfo;
+
+/* The firmware version: reply bytes 1, 2, 3*256+4 and 5*256+6 of the camera's version report. */
+typedef struct FirmwareVersion {
+    int32_t major;
+    int32_t minor;
+    int32_t revision;
+    int32_t build;
+} FirmwareVersion;
+
+/* Size of the buffer GetUniqueID needs: 16 hexadecimal digits and the terminator (wide). It may
+ * write up to 130 wide characters, so a host buffer of UVCCAM_UNIQUE_ID_BUFFER is always enough. */
+#define UVCCAM_UNIQUE_ID_CHARS 17
+#define UVCCAM_UNIQUE_ID_BUFFER 130
+
+#if defined(__cplusplus) && __cplusplus >= 201103L
+#define UVCCAM_STATIC_ASSERT(cond, msg) static_assert(cond, msg)
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+#define UVCCAM_STATIC_ASSERT(cond, msg) _Static_assert(cond, msg)
+#else
+#define UVCCAM_STATIC_ASSERT(cond, msg) typedef char uvccam_static_assert_##__LINE__[(cond) ? 1 : -1]
+#endif
+UVCCAM_STATIC_ASSERT(sizeof(DeviceListEntry) == 520, "DeviceListEntry is 520 bytes");
+UVCCAM_STATIC_ASSERT(sizeof(ImageProperty) == 20, "ImageProperty is 20 bytes");
+UVCCAM_STATIC_ASSERT(sizeof(CameraControlInfo) == 28, "CameraControlInfo is 28 bytes");
+UVCCAM_STATIC_ASSERT(sizeof(FirmwareVersion) == 16, "FirmwareVersion is 16 bytes");
+
+/* ---- library start and stop -------------------------------------------------------------- */
+
+/* Initialises COM (single-threaded apartment) on the calling thread, stores both callbacks and
+ * subclasses hostWindow so that status messages become DeviceStatusCallback calls; the window's
+ * own procedure still receives every message. Call it from the thread that owns hostWindow.
+ * A repeated call on the window it already subclassed keeps the existing chain; a call with another
+ * window gives the first window its own procedure back first.
+ * 0; -5 an argument is null (nothing stored); -1 COM could not be initialised for this thread
+ * (for example it is in the multithreaded apartment; nothing stored) or the window cannot be
+ * subclassed (a window of another process; the callbacks stay stored). */
+UVCCAM_API int32_t UVCCAM_CALL InitializeDShow(HWND hostWindow, DeviceStatusCallback statusCallback,
+                                               FrameCallback frameCallback);
+
+/* Ends the device-change notifications for good and leaves COM on the calling thread. Does not
+ * close an open device (call DeinitializeDevice first); the window stays subclassed.
+ * 0; -1 on an internal failure. */
+UVCCAM_API int32_t UVCCAM_CALL DeinitializeDShow(void);
+
+/* ---- discovery and the device ------------------------------------------------------------ */
+
+/* Lists the attached supported cameras. Returns a block of UVCCAM_MAX_DEVICES zero-filled entries
+ * of which the first *count are valid, and writes *count; the block belongs to the caller, who
+ * frees it with the C runtime's free(). Null when count is null, when there is no video input
+ * device at all (count unwritten), or when a device's properties cannot be read (count written).
+ * More than UVCCAM_MAX_DEVICES supported cameras: the first ones are listed, the rest skipped. */
+UVCCAM_API DeviceListEntry *UVCCAM_CALL GetAvailableDevices(int32_t *count);
+
+/* Opens the camera whose listed devicePath the text starts with, builds its preview graph in the
+ * host window and opens its extension unit. UVCCAM_DEVICE_READY (-1): open, vendor controls
+ * available (also when a device is already open: nothing changes). 0: failure, or the camera is
+ * open without its extension unit (preview, formats and standard controls work; vendor controls
+ * answer -1; call DeinitializeDevice). */
+UVCCAM_API int32_t UVCCAM_CALL InitializeDevice(const char *devicePath);
+
+/* Stops the preview (status 4 when it ran), releases the graph, closes the extension unit.
+ * 0; -2 no device open; -1 on an internal failure. */
+UVCCAM_API int32_t UVCCAM_CALL DeinitializeDevice(void);
+
+/* Runs the preview graph, sends status 3 and fits the video to the host window's client area as
+ * it is now. 0; -2 no device open; -5 no status callback stored; -1 the graph would not run. */
+UVCCAM_API int32_t UVCCAM_CALL StartPreview(void);
+
+/* Stops the preview and sends status 4 (not after a device removal). 0; -2 no device open;
+ * -4 the preview is not running; -1 the graph would not stop (the preview counts as stopped). */
+UVCCAM_API int32_t UVCCAM_CALL StopPreview(void);
+
+/* ---- stills, formats and standard controls ----------------------------------------------- */
+
+/* Asks the camera for one still image, which arrives through the FrameCallback.
+ * 0 requested (also when the camera refused: see the debugger output); -2 no device open;
+ * -1 the camera has no still capture. */
+UVCCAM_API int32_t UVCCAM_CALL CaptureStillFrame(void);
+
+/* The preview's average frame rate in whole frames per second; 0.0 when it cannot be read. */
+UVCCAM_API double UVCCAM_CALL GetAverageFrameRate(void);
+
+/* Lists the formats of the video pin (stillPin 0) or the still pin (other values). With a null
+ * records pointer: answers how many records a filling call needs. With records: fills them and
+ * answers 0. -2 no device open; -1 failure. */
+UVCCAM_API int32_t UVCCAM_CALL GetImageProperty(int32_t stillPin, ImageProperty *records);
+
+/* Selects a format (normally one GetImageProperty listed): stops the preview, rebuilds the graph
+ * with it and restarts the preview. 0 done and the preview runs again; -1 no record, no match, the
+ * rebuild failed, or the preview was not running before (the format is set all the same);
+ * -2 no device open. */
+UVCCAM_API int32_t UVCCAM_CALL SetImageProperty(int32_t stillPin, const ImageProperty *format);
+
+/* Reports a pin's current format. 0; -1 no record, no such pin, or the format cannot be read. */
+UVCCAM_API int32_t UVCCAM_CALL GetCurrentImageProperty(int32_t stillPin, ImageProperty *format);
+
+/* Standard controls. propertyId 0-9 and 13: video processing (brightness ... gain, power-line
+ * frequency); other values: camera control, propertyId - 14 (14 pan, 15 tilt, ... 18 exposure).
+ * 0; -1 failure or no record; -2 no device open. */
+UVCCAM_API int32_t UVCCAM_CALL GetCameraControlProperty(int32_t propertyId, CameraControlInfo *info);
+UVCCAM_API int32_t UVCCAM_CALL SetCameraControlProperty(int32_t propertyId, int32_t value,
+                                                        int32_t autoMode);
+
+/* ---- vendor controls (the camera's extension unit) --------------------------------------- */
+/* Setters: 0; -1 the camera refused or the extension unit is not open; -2 no device open.
+ * Getters: 0; -1 a null pointer (checked first), a refusal or no extension unit; -2 no device open.
+ * Range getters write five values in the camera's order. Values pass through unchanged.
+ * After a refusal a getter's outputs may already hold the camera's reply, except
+ * GetOrlaCamFrameRateControlVal, which writes only on success. */
+
+UVCCAM_API int32_t UVCCAM_CALL SetBrightness(uint8_t value);
+UVCCAM_API int32_t UVCCAM_CALL GetBrightness(uint8_t *v1, uint8_t *v2, uint8_t *v3, uint8_t *v4,
+                                             uint8_t *v5);
+UVCCAM_API int32_t UVCCAM_CALL SetContrast(uint8_t value);
+UVCCAM_API int32_t UVCCAM_CALL GetContrast(uint8_t *v1, uint8_t *v2, uint8_t *v3, uint8_t *v4,
+                                           uint8_t *v5);
+UVCCAM_API int32_t UVCCAM_CALL SetSaturation(uint8_t value);
+UVCCAM_API int32_t UVCCAM_CALL GetSaturation(uint8_t *v1, uint8_t *v2, uint8_t *v3, uint8_t *v4,
+                                             uint8_t *v5);
+UVCCAM_API int32_t UVCCAM_CALL SetSharpness(uint8_t value);
+UVCCAM_API int32_t UVCCAM_CALL GetSharpness(uint8_t *v1, uint8_t *v2, uint8_t *v3, uint8_t *v4,
+                                            uint8_t *v5);
+UVCCAM_API int32_t UVCCAM_CALL SetGain(uint8_t value);
+UVCCAM_API int32_t UVCCAM_CALL GetGain(uint8_t *v1, uint8_t *v2, uint8_t *v3, uint8_t *v4,
+                                       uint8_t *v5);
+UVCCAM_API int32_t UVCCAM_CALL SetGamma(uint16_t value);
+UVCCAM_API int32_t UVCCAM_CALL GetGamma(uint16_t *v1, uint16_t *v2, uint16_t *v3, uint16_t *v4,
+                                        uint16_t *v5);
+UVCCAM_API int32_t UVCCAM_CALL SetWhiteBalance(uint16_t value);
+UVCCAM_API int32_t UVCCAM_CALL GetWhiteBalance(uint16_t *v1, uint16_t *v2, uint16_t *v3,
+                                               uint16_t *v4, uint16_t *v5);
+UVCCAM_API int32_t UVCCAM_CALL SetExposure(int32_t value);
+UVCCAM_API int32_t UVCCAM_CALL GetExposure(int32_t *v1, int32_t *v2, int32_t *v3, int32_t *v4,
+                                           int32_t *v5);
+UVCCAM_API int32_t UVCCAM_CALL SetAutoExposure(uint8_t state);
+UVCCAM_API int32_t UVCCAM_CALL GetAutoExposure(uint8_t *state);
+UVCCAM_API int32_t UVCCAM_CALL SetAutoWhiteBalance(uint8_t state);
+UVCCAM_API int32_t UVCCAM_CALL GetAutoWhiteBalance(uint8_t *state);
+
+UVCCAM_API int32_t UVCCAM_CALL SetLEDBrightness(uint8_t value);
+UVCCAM_API int32_t UVCCAM_CALL GetLEDBrightness(uint8_t *value);
+UVCCAM_API int32_t UVCCAM_CALL SetLEDCurrentState(uint8_t state);
+UVCCAM_API int32_t UVCCAM_CALL GetLEDCurrentState(uint8_t *state);
+UVCCAM_API int32_t UVCCAM_CALL SetGameMode(uint8_t mode);
+UVCCAM_API int32_t UVCCAM_CALL GetGameMode(uint8_t *mode);
+/* Saves the current settings in the camera. */
+UVCCAM_API int32_t UVCCAM_CALL SetSaveCameraSettings(void);
+/* Restores the camera's default settings. */
+UVCCAM_API int32_t UVCCAM_CALL RestoreDefault(void);
+/* Fills the record; it is left untouched on failure. A null record gives -1 even without a device. */
+UVCCAM_API int32_t UVCCAM_CALL GetFirmwareVersion(FirmwareVersion *version);
+/* Writes 16 upper-case hexadecimal digits and a terminator; the buffer is untouched on failure. */
+UVCCAM_API int32_t UVCCAM_CALL GetUniqueID(wchar_t *buffer);
+
+UVCCAM_API int32_t UVCCAM_CALL SetOrlaCamSceneMode(uint8_t mode);
+UVCCAM_API int32_t UVCCAM_CALL GetOrlaCamSceneMode(uint8_t *mode);
+UVCCAM_API int32_t UVCCAM_CALL SetOrlaCamEffectsMode(uint8_t mode);
+UVCCAM_API int32_t UVCCAM_CALL GetOrlaCamEffectsMode(uint8_t *mode);
+UVCCAM_API int32_t UVCCAM_CALL SetOrlaCamDenoiseValue(uint8_t value);
+UVCCAM_API int32_t UVCCAM_CALL GetOrlaCamDenoiseValue(uint8_t *value);
+UVCCAM_API int32_t UVCCAM_CALL SetOrlaCamFlipMode(uint8_t uFlipMode);
+UVCCAM_API int32_t UVCCAM_CALL GetOrlaCamFlipMode(uint8_t *mode);
+UVCCAM_API int32_t UVCCAM_CALL SetOrlaCamExpRoiMode(uint8_t p1, uint8_t p2, uint8_t p3, uint8_t p4);
+UVCCAM_API int32_t UVCCAM_CALL GetOrlaCamExpRoiMode(uint8_t *p1, uint8_t *p2, uint8_t *p3,
+                                                    uint8_t *p4);
+UVCCAM_API int32_t UVCCAM_CALL SetOrlaCamExposureCompensation(int32_t value);
+UVCCAM_API int32_t UVCCAM_CALL GetOrlaCamExposureCompensation(int32_t *value);
+UVCCAM_API int32_t UVCCAM_CALL SetOrlaCamFrameRateControlVal(uint8_t value);
+UVCCAM_API int32_t UVCCAM_CALL GetOrlaCamFrameRateControlVal(uint8_t *v1, uint8_t *v2);
+UVCCAM_API int32_t UVCCAM_CALL SetOrlaAntiFlickerMode(uint8_t mode);
+UVCCAM_API int32_t UVCCAM_CALL GetOrlaAntiFlickerMode(uint8_t *mode);
+UVCCAM_API int32_t UVCCAM_CALL SetOrlaCamBurstLength(uint8_t length);
+UVCCAM_API int32_t UVCCAM_CALL GetOrlaCamBurstLength(uint8_t *length);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* UVCCAM_H */

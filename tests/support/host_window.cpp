@@ -1,0 +1,71 @@
+#include "host_window.h"
+
+namespace {
+constexpr wchar_t kClassName[] = L"uvccamTestHostWindow";
+
+void RegisterOnce()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    WNDCLASSEXW wc = {};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    wc.lpszClassName = kClassName;
+    RegisterClassExW(&wc);
+    registered = true;
+}
+} // namespace
+
+HostWindow::HostWindow(int width, int height)
+{
+    RegisterOnce();
+    hwnd_ = CreateWindowExW(0, kClassName, L"uvccam test host", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                            0, 0, width, height, nullptr, nullptr, GetModuleHandleW(nullptr),
+                            nullptr);
+    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&HostWindow::Proc));
+    PumpFor(10);
+}
+
+HostWindow::~HostWindow()
+{
+    if (hwnd_ != nullptr)
+        DestroyWindow(hwnd_);
+    PumpFor(1);
+}
+
+LRESULT CALLBACK HostWindow::Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto *self = reinterpret_cast<HostWindow *>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (self != nullptr && message == WM_COMMAND)
+        self->commands_.push_back({wParam, lParam});
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+bool PumpUntil(const std::function<bool()> &condition, DWORD timeoutMs)
+{
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    for (;;) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        if (condition())
+            return true;
+        ULONGLONG now = GetTickCount64();
+        if (now >= deadline)
+            return false;
+        DWORD wait = static_cast<DWORD>(deadline - now);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, wait < 20 ? wait : 20, QS_ALLINPUT);
+    }
+}
+
+void PumpFor(DWORD ms)
+{
+    PumpUntil([] { return false; }, ms);
+}

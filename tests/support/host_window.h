@@ -1,0 +1,35 @@
+// A real top-level window on the test thread, with waits that pump its messages.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <vector>
+
+class HostWindow {
+public:
+    HostWindow(int width = 640, int height = 480);
+    ~HostWindow();
+    HostWindow(const HostWindow &) = delete;
+    HostWindow &operator=(const HostWindow &) = delete;
+
+    HWND Handle() const { return hwnd_; }
+
+    // WM_COMMAND messages that reached the window's own procedure: (wParam, lParam).
+    struct Command {
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+    const std::vector<Command> &Commands() const { return commands_; }
+
+private:
+    static LRESULT CALLBACK Proc(HWND, UINT, WPARAM, LPARAM);
+    HWND hwnd_ = nullptr;
+    std::vector<Command> commands_;
+};
+
+// Pumps this thread's messages until condition() holds or timeoutMs passes; true when it held.
+bool PumpUntil(const std::function<bool()> &condition, DWORD timeoutMs = 5000);
+
+// Pumps this thread's messages for a while (lets posted work run; not a wait for a condition).
+void PumpFor(DWORD ms);
