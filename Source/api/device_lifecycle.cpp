@@ -1,0 +1,111 @@
+// InitializeDevice and DeinitializeDevice, and the open and close sequences behind them.
+#include <windows.h>
+#include <objbase.h>
+
+#include <cwchar>
+
+#include "debug_log.h"
+#include "device_lifecycle.h"
+#include "discovery.h"
+#include "graph.h"
+#include "graph_objects.h"
+#include "guarded_call.h"
+#include "library_state.h"
+#include "xu_channel.h"
+
+namespace {
+
+int32_t OpenSequence()
+{
+    g_bDeviceOpen = false;
+    WriteDirect(L"InitDShow....\r\n");
+    std::wmemset(g_szDevicePath, L'\0', kPathChars);
+    g_bExtensionUnitReady = false;
+    g_pDeviceMoniker = g_pSelectedMoniker.Get();
+
+    HRESULT hr = InitCapFilters();
+    if (FAILED(hr)) {
+        // What InitCapFilters made stays until the next open replaces it.
+        WriteDirect(L"InitCapFilters Failed....\r\n");
+        return hr;
+    }
+    WriteDirect(L"InitCapFilters Passed....\r\n");
+
+    hr = BuildPreviewGraph();
+    if (FAILED(hr)) {
+        WriteDirect(L"BuildPreviewGraph Failed....\r\n");
+        FreeCapFilters();
+        g_bDeviceOpen = false;
+        return hr;
+    }
+
+    GetDevicePathForMoniker(g_szDevicePath);
+    WriteDirect(L"InitExtensionUnit Dshow....\r\n");
+    if (InitExtensionUnit(g_szDevicePath)) {
+        WriteDirect(L"InitExtensionUnit success....\r\n");
+        g_bExtensionUnitReady = true;
+    }
+    g_bDeviceOpen = true;
+    return hr >= 0 ? 0 : hr;
+}
+
+void CloseSequence()
+{
+    WriteDirect(L"DeInitDShow....\r\n");
+    // The device is still open here, so StopPreview does its work and reports status 4 unless
+    // the close follows a removal.
+    if (g_iDeviceStatus.load() == UVCCAM_STATUS_PREVIEW_STARTED || g_bDeviceRemoved.load())
+        StopPreview();
+    g_bDeviceRemoved = false;
+    ReleaseGraphObjects();
+    DeinitExtUnit();
+    g_bExtensionUnitReady = false;
+    g_bDeviceOpen = false;
+    CoUninitialize();
+}
+
+} // namespace
+
+int32_t InitDShow()
+{
+    return CatchLogged(L"Exception InitDShow....\r\n", 1, OpenSequence);
+}
+
+void DeInitDShow()
+{
+    CatchLogged(L"Exception DeInitshow....\r\n", 0, [] {
+        CloseSequence();
+        return 0;
+    });
+}
+
+extern "C" int32_t __cdecl InitializeDevice(const char *devicePath)
+{
+    if (devicePath == nullptr)
+        return UVCCAM_DEVICE_OPEN_FAILED;
+    return GuardedCall(L"Exception InitializeDevice...\r\n", UVCCAM_DEVICE_OPEN_FAILED,
+                       [&]() -> int32_t {
+                           // Another open is refused without looking at the path.
+                           if (g_bDeviceOpen.load())
+                               return UVCCAM_DEVICE_READY;
+                           if (EnumerateVideoDevices(devicePath) != 0)
+                               return UVCCAM_DEVICE_OPEN_FAILED;
+                           if (InitDShow() != 0) {
+                               DebugLog(1, L"InitializeDevice failed\r\n");
+                               return UVCCAM_DEVICE_OPEN_FAILED;
+                           }
+                           DebugLog(1, L"InitializeDevice passed\r\n");
+                           return g_bExtensionUnitReady.load() ? UVCCAM_DEVICE_READY
+                                                               : UVCCAM_DEVICE_OPEN_FAILED;
+                       });
+}
+
+extern "C" int32_t __cdecl DeinitializeDevice()
+{
+    return GuardedCall(L"Exception DeinitializeDevice...\r\n", UVCCAM_FAILED, []() -> int32_t {
+        if (!g_bDeviceOpen.load())
+            return UVCCAM_NO_DEVICE;
+        DeInitDShow();
+        return UVCCAM_OK;
+    });
+}

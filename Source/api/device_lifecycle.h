@@ -1,0 +1,13 @@
+// Opening and closing the one camera the library drives.
+#pragma once
+
+#include <cstdint>
+
+// The device-open sequence: 0 when the graph was built, the negative result of the failing step,
+// 1 after a caught exception.
+int32_t InitDShow();
+// The device-close sequence: stops the preview, releases the graph, closes the extension unit.
+void DeInitDShow();
+// Fits the video into the host window's client area: 0 (also when the renderer refuses),
+// -2 no device open, -1 no display control.
+int32_t SetVideoWindowPosition(int32_t width, int32_t height);

@@ -1,0 +1,117 @@
+// StartPreview, StopPreview and the fitting of the video into the host window.
+#include <windows.h>
+#include <dshow.h>
+
+#include "debug_log.h"
+#include "device_lifecycle.h"
+#include "graph_objects.h"
+#include "guarded_call.h"
+#include "library_state.h"
+
+namespace {
+
+constexpr LONG kStateWaitMs = 5000; // a state change in progress completes within this
+
+int32_t RunPreview()
+{
+    WriteDirect(L"StartPreview ++\r\n");
+    if (!g_bDeviceOpen.load())
+        return UVCCAM_NO_DEVICE;
+    if (g_pfnDeviceStatusCallback.load() == nullptr)
+        return UVCCAM_MISSING;
+    if (!g_pGraph)
+        return UVCCAM_OK;
+
+    ComPtr<IMediaControl> control;
+    HRESULT hr = g_pGraph.As(&control);
+    if (FAILED(hr)) {
+        DebugLog(1, L"Error %x: Cannot run preview graph", static_cast<unsigned>(hr));
+        return UVCCAM_FAILED;
+    }
+    WriteDirect(L"IID_IMediaControl SUcceed ++\r\n");
+    OAFilterState state = State_Stopped;
+    control->GetState(kStateWaitMs, &state);
+    hr = control->Run();
+    // S_FALSE: the graph is still on its way to running.
+    if (FAILED(hr)) {
+        DebugLog(1, L"StartPreview: hr = %x, Error = %d\r\n", static_cast<unsigned>(hr),
+                 static_cast<int>(GetLastError()));
+        control->Stop();
+        return UVCCAM_FAILED;
+    }
+    WriteDirect(L"StartPreview Succeed ++\r\n");
+    g_bPreviewRunning = true;
+    NotifyHostStatus(UVCCAM_STATUS_PREVIEW_STARTED);
+    g_iDeviceStatus = UVCCAM_STATUS_PREVIEW_STARTED;
+
+    RECT client = {};
+    GetClientRect(g_hHostWnd.load(), &client);
+    SetVideoWindowPosition(client.right - client.left, client.bottom - client.top);
+    return UVCCAM_OK;
+}
+
+int32_t HaltPreview()
+{
+    if (!g_bDeviceOpen.load())
+        return UVCCAM_NO_DEVICE;
+    if (!g_bPreviewRunning.load())
+        return UVCCAM_NOT_RUNNING;
+    if (!g_pGraph)
+        return UVCCAM_OK;
+
+    ComPtr<IMediaControl> control;
+    if (FAILED(g_pGraph.As(&control))) {
+        WriteDirect(L"StopPreview Failed ++\r\n");
+        return UVCCAM_FAILED;
+    }
+    WriteDirect(L"StopPreview Succeed ++\r\n");
+    WriteDirect(L"StopPreview pMC != null \r\n");
+    // A paused graph is left paused; only a running one is stopped.
+    OAFilterState state = State_Stopped;
+    const bool running = control->GetState(kStateWaitMs, &state) >= 0 && state == State_Running;
+    HRESULT stopped = running ? control->Stop() : S_OK;
+    control.Reset();
+    WriteDirect(L"StopPreview stop success \r\n");
+    g_bPreviewRunning = false;
+    // After a removal the host has been told already (status 1 or 2).
+    if (!g_bDeviceRemoved.load())
+        NotifyHostStatus(UVCCAM_STATUS_PREVIEW_STOPPED);
+    g_iDeviceStatus = UVCCAM_STATUS_PREVIEW_STOPPED;
+    InvalidateRect(g_hHostWnd.load(), nullptr, TRUE);
+    if (FAILED(stopped)) {
+        WriteDirect(L"StopPreview Failed ++\r\n");
+        return UVCCAM_FAILED;
+    }
+    return UVCCAM_OK;
+}
+
+} // namespace
+
+int32_t SetVideoWindowPosition(int32_t width, int32_t height)
+{
+    return CatchLogged(L"Exception SetVideoWindowPosition...\r\n", UVCCAM_FAILED,
+                       [&]() -> int32_t {
+                           if (!g_bDeviceOpen.load())
+                               return UVCCAM_NO_DEVICE;
+                           if (!g_pDisplayControl)
+                               return UVCCAM_FAILED;
+                           MFVideoNormalizedRect source = {0.0f, 0.0f, 1.0f, 1.0f};
+                           RECT target = {0, 0, width, height};
+                           HRESULT hr = g_pDisplayControl->SetVideoPosition(&source, &target);
+                           if (FAILED(hr))
+                               DebugLog(1, L"SetVideoPosition failed 0x%x %d",
+                                        static_cast<unsigned>(hr),
+                                        static_cast<int>(GetLastError()));
+                           return UVCCAM_OK;
+                       });
+}
+
+extern "C" int32_t __cdecl StartPreview()
+{
+    return GuardedCall(L"Exception StartPreview....\r\n", UVCCAM_FAILED, RunPreview);
+}
+
+extern "C" int32_t __cdecl StopPreview()
+{
+    return GuardedCall(L"Exception StopPreview....\r\n", UVCCAM_FAILED, HaltPreview);
+}

@@ -1,0 +1,33 @@
+// Finding the supported cameras among the system's video input devices.
+#pragma once
+
+#include <windows.h>
+#include <objidl.h>
+
+#include <cstdint>
+
+#include "com_holders.h"
+#include "library_state.h"
+
+constexpr size_t kIdChars = 5; // 4 hexadecimal digits and the terminator
+
+// The count of the last device list, and the device the last selection kept.
+extern int32_t g_imonikerIndx_vid;
+extern ComPtr<IMoniker> g_pSelectedMoniker;
+
+// Finds the device again by the path the host chose (the host's text may go on after it):
+// 0 found and kept in g_pSelectedMoniker; -1 null path, a property bag that cannot be bound, or
+// an exception; -2 not found, or the system's enumerators could not be created.
+int32_t EnumerateVideoDevices(const char *devicePath);
+
+// Cuts the up to four characters after the first "vid_" and "pid_" (lower case only) out of a path.
+void GetVidPidForDevicePath(const wchar_t *path, wchar_t *vendorId, wchar_t *productId);
+
+// Reads the DevicePath of g_pSelectedMoniker into path (260 characters); unchanged on failure.
+void GetDevicePathForMoniker(wchar_t *path);
+
+// Releases the moniker if it is set, and leaves it null.
+void IMonRelease(ComPtr<IMoniker> *moniker);
+
+// True when both ID texts, in capitals, are the supported camera's.
+bool IsSupportedIds(const wchar_t *vendorId, const wchar_t *productId);

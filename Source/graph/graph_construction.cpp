@@ -1,0 +1,233 @@
+// InitCapFilters and its helpers: every object the graph work of an open camera rests on.
+#include <windows.h>
+#include <dshow.h>
+#include <strsafe.h>
+
+#include "debug_log.h"
+#include "graph.h"
+#include "graph_objects.h"
+#include "guarded_call.h"
+#include "platform_extras.h"
+
+namespace {
+
+constexpr ULONG kStreamCapsSize = sizeof(VIDEO_STREAM_CONFIG_CAPS); // 128
+
+struct FormatReapplication {
+    const wchar_t *sizeLine;      // logged with index, width, height
+    const wchar_t *setFailedLine; // logged with the result and the last error
+};
+
+// Sets a pin's current format back on it, at the first capability index that gets that far; the
+// pin keeps the format it reports as current, the index only names it in the log.
+bool ReapplyCurrentFormat(IAMStreamConfig *config, ULONG capsSize, int count,
+                          const FormatReapplication &lines)
+{
+    if (capsSize != kStreamCapsSize)
+        return false;
+    for (int index = 0; index < count; ++index) {
+        MediaTypePtr capsType;
+        VIDEO_STREAM_CONFIG_CAPS caps = {};
+        if (FAILED(config->GetStreamCaps(index, capsType.Put(), reinterpret_cast<BYTE *>(&caps))))
+            continue;
+        MediaTypePtr current;
+        if (config->GetFormat(current.Put()) != S_OK || !current)
+            continue;
+        if (current->formattype != FORMAT_VideoInfo || current->pbFormat == nullptr ||
+            current->cbFormat < sizeof(VIDEOINFOHEADER))
+            continue;
+        const auto *info = reinterpret_cast<const VIDEOINFOHEADER *>(current->pbFormat);
+        DebugLog(1, lines.sizeLine, index, static_cast<int>(info->bmiHeader.biWidth),
+                 static_cast<int>(info->bmiHeader.biHeight));
+        HRESULT hr = config->SetFormat(current.Get());
+        if (FAILED(hr))
+            DebugLog(1, lines.setFailedLine, static_cast<unsigned>(hr),
+                     static_cast<int>(GetLastError()));
+        return true;
+    }
+    return false;
+}
+
+void ReapplyCaptureFormat()
+{
+    int count = 0;
+    int size = 0;
+    if (g_pVSC && FAILED(g_pVSC->GetNumberOfCapabilities(&count, &size)))
+        count = size = 0;
+    DebugLog(1, L" iCount ,  iSize. ... %d  %d  \r\n", count, size);
+    if (g_pVSC)
+        ReapplyCurrentFormat(g_pVSC.Get(), static_cast<ULONG>(size), count,
+                             {L"iFormat pvi->bmiHeader. ...%d %d  %d  \r\n",
+                              L"InitCapFilters SetFormat failed 0x%x %d\r\n"});
+}
+
+void ReadFriendlyName()
+{
+    g_wszFriendlyName[0] = L'\0';
+    ComPtr<IPropertyBag> bag;
+    if (FAILED(g_pDeviceMoniker->BindToStorage(nullptr, nullptr, IID_PPV_ARGS(&bag))))
+        return;
+    VariantHolder name;
+    name->vt = VT_BSTR;
+    if (bag->Read(L"FriendlyName", name.Get(), nullptr) == S_OK && name->vt == VT_BSTR)
+        CopyPath(g_wszFriendlyName, name->bstrVal);
+}
+
+HRESULT FailWith(const wchar_t *line, HRESULT hr)
+{
+    WriteDirect(line);
+    WriteDirect(L"InitCapFiltersFail .... \n");
+    return hr;
+}
+
+HRESULT ConstructGraphObjects()
+{
+    WriteDirect(L"InitCapFilters ++ \n");
+    if (!CreateCaptureBuilder()) {
+        WriteDirect(L"Cannot instantiate graph builder....\r\n");
+        return E_FAIL;
+    }
+    WriteDirect(L"instantiate graph builder....\r\n");
+
+    g_pCaptureFilter.Reset();
+    HRESULT bound = E_FAIL;
+    if (g_pDeviceMoniker != nullptr) {
+        ReadFriendlyName();
+        bound = g_pDeviceMoniker->BindToObject(nullptr, nullptr, IID_PPV_ARGS(&g_pCaptureFilter));
+    }
+    if (!g_pCaptureFilter)
+        return FailWith(L"Cannot create video capture filter....\r\n", FAILED(bound) ? bound : E_FAIL);
+    WriteDirect(L"video capture filter created....\r\n");
+
+    // The grabber is optional: without it the camera works without still capture.
+    if (FAILED(CreateGraphObject(CLSID_SampleGrabber, g_pGrabberFilter)))
+        WriteDirect(L"Error creating  SampleGrabber....\r\n");
+    HRESULT hr = CreateGraphObject(CLSID_NullRenderer, g_pNullRenderer);
+    if (FAILED(hr)) {
+        WriteDirect(L"Error Creating CLSID_NullRenderer....\r\n");
+        return hr;
+    }
+    hr = CreateGraphObject(CLSID_EnhancedVideoRenderer, g_pVideoRenderer);
+    if (FAILED(hr)) {
+        WriteDirect(L"Error Creating CLSID_EnhancedVideoRenderer....\r\n");
+        return hr;
+    }
+
+    if (!MakeGraph())
+        return FailWith(L"Cannot instantiate filtergraph....\r\n", E_FAIL);
+    WriteDirect(L"filtergraph instantiated....\r\n");
+
+    hr = g_pBuilder->SetFiltergraph(g_pGraph.Get());
+    if (hr != S_OK)
+        return FailWith(L"Cannot give graph to builder! \n", hr);
+    WriteDirect(L"Graph to builder! \n");
+
+    hr = g_pGraph->AddFilter(g_pCaptureFilter.Get(), g_wszFriendlyName);
+    if (hr != S_OK)
+        return FailWith(L"Cannot add vidcap to filtergraph... \n", hr);
+    WriteDirect(L"add vidcap to filtergraph \n");
+
+    g_pVSC.Reset();
+    if (g_pBuilder->FindInterface(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Interleaved,
+                                  g_pCaptureFilter.Get(), IID_IAMStreamConfig,
+                                  reinterpret_cast<void **>(g_pVSC.ReleaseAndGetAddressOf())) != S_OK)
+        g_pBuilder->FindInterface(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, g_pCaptureFilter.Get(),
+                                  IID_IAMStreamConfig,
+                                  reinterpret_cast<void **>(g_pVSC.ReleaseAndGetAddressOf()));
+
+    DebugLog(1, L"InitCapFilters FORMAT_VideoInfo -- \n");
+    ReapplyCaptureFormat();
+
+    g_pSSC.Reset();
+    hr = g_pBuilder->FindInterface(&PIN_CATEGORY_STILL, &MEDIATYPE_Video, g_pCaptureFilter.Get(),
+                                   IID_IAMStreamConfig,
+                                   reinterpret_cast<void **>(g_pSSC.ReleaseAndGetAddressOf()));
+    if (FAILED(hr)) {
+        // A camera without a still pin is used without still capture.
+        g_pSSC.Reset();
+        DebugLog(1, L"InitCapFiltersFail FindInterface Still....0x%x %d\r\n",
+                 static_cast<unsigned>(hr), static_cast<int>(GetLastError()));
+    } else {
+        SetDefaultStillFormat();
+    }
+    WriteDirect(L"InitCapFilters -- true \n");
+    return S_OK;
+}
+
+} // namespace
+
+HRESULT InitCapFilters()
+{
+    return CatchLogged(L"Exception InitCapFilters....\r\n", E_FAIL, ConstructGraphObjects);
+}
+
+bool CreateCaptureBuilder()
+{
+    return CatchLogged(L"ISampleCaptureGraphBuilder gets Failed....\r\n", false, [] {
+        ComPtr<ICaptureGraphBuilder2> builder;
+        if (FAILED(CreateGraphObject(CLSID_CaptureGraphBuilder2, builder))) {
+            DebugLog(1, L"ISampleCaptureGraphBuilder gets Failed....\r\n");
+            return false;
+        }
+        g_pBuilder = std::move(builder);
+        return true;
+    });
+}
+
+bool MakeGraph()
+{
+    return CatchLogged(L"Exception MakeGraph....\r\n", false, [] {
+        g_pGraph.Reset();
+        HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr,
+                                      CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER,
+                                      IID_PPV_ARGS(&g_pGraph));
+        if (FAILED(hr))
+            DebugLog(1, L"CoCreateInstance failed for Filter Graph \n");
+        return hr == S_OK;
+    });
+}
+
+int SetDefaultStillFormat()
+{
+    return CatchLogged(L"Exception SetDefaultStillFormat\r\n", -1, [] {
+        if (!g_pSSC)
+            return -1;
+        int count = 0;
+        int size = 0;
+        if (FAILED(g_pSSC->GetNumberOfCapabilities(&count, &size)))
+            count = size = 0;
+        const bool done = ReapplyCurrentFormat(
+            g_pSSC.Get(), static_cast<ULONG>(size), count,
+            {L"SetDefaultStillFormat iFormat pvi->bmiHeader. ...%d %d  %d  \r\n",
+             L"SetDefaultStillFormat SetFormat failed 0x%x %d\r\n"});
+        return done ? 0 : -1;
+    });
+}
+
+HRESULT RegisterGraphInRot(IUnknown *graph, DWORD *cookie)
+{
+    if (graph == nullptr || cookie == nullptr)
+        return E_POINTER;
+    ComPtr<IRunningObjectTable> table;
+    HRESULT hr = g_graphPlatform.getRunningObjectTable(0, &table);
+    if (FAILED(hr))
+        return hr;
+    wchar_t name[128] = {};
+    hr = StringCchPrintfW(name, 128, L"FilterGraph %08x pid %08x",
+                          static_cast<unsigned>(reinterpret_cast<DWORD_PTR>(graph)),
+                          static_cast<unsigned>(GetCurrentProcessId()));
+    if (FAILED(hr))
+        return hr;
+    ComPtr<IMoniker> moniker;
+    hr = CreateItemMoniker(L"!", name, &moniker);
+    if (FAILED(hr))
+        return hr;
+    return table->Register(ROTFLAGS_REGISTRATIONKEEPSALIVE, graph, moniker.Get(), cookie);
+}
+
+void RevokeGraphFromRot(DWORD cookie)
+{
+    ComPtr<IRunningObjectTable> table;
+    if (SUCCEEDED(g_graphPlatform.getRunningObjectTable(0, &table)))
+        table->Revoke(cookie);
+}

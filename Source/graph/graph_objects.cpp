@@ -1,0 +1,34 @@
+#include "graph_objects.h"
+
+IMoniker *g_pDeviceMoniker = nullptr;
+wchar_t g_wszFriendlyName[kPathChars] = {};
+
+ComPtr<ICaptureGraphBuilder2> g_pBuilder;
+ComPtr<IBaseFilter> g_pCaptureFilter;
+ComPtr<IBaseFilter> g_pGrabberFilter;
+ComPtr<IBaseFilter> g_pNullRenderer;
+ComPtr<IBaseFilter> g_pVideoRenderer;
+ComPtr<IGraphBuilder> g_pGraph;
+ComPtr<IAMStreamConfig> g_pVSC;
+ComPtr<IAMStreamConfig> g_pSSC;
+
+ComPtr<IBaseFilter> g_pSmartTee;
+ComPtr<IPin> g_pCameraCapturePin;
+ComPtr<IPin> g_pStillCapturePin;
+ComPtr<IPin> g_pSmartTeePin;
+ComPtr<IMFVideoDisplayControl> g_pDisplayControl;
+ComPtr<ISampleGrabber> g_pGrabber;
+ComPtr<IAMVideoControl> g_pVideoControl;
+ComPtr<IAMCameraControl> g_pCameraControl;
+ComPtr<IAMVideoProcAmp> g_pVideoProcAmp;
+DWORD g_dwRotRegister = 0;
+
+namespace {
+HRESULT CreateInProcess(REFCLSID clsid, REFIID iid, void **object)
+{
+    return CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, object);
+}
+} // namespace
+
+const GraphPlatform kSystemGraphPlatform = {CreateInProcess, GetRunningObjectTable};
+GraphPlatform g_graphPlatform = kSystemGraphPlatform;

@@ -1,0 +1,119 @@
+// Taking the graph apart: down to the capture filter (for a rebuild), or completely (device close).
+#include <windows.h>
+#include <dshow.h>
+
+#include "debug_log.h"
+#include "graph.h"
+#include "graph_objects.h"
+#include "guarded_call.h"
+
+namespace {
+
+// Owns the filter reference that QueryPinInfo hands out with a PIN_INFO.
+struct PinInfo {
+    PIN_INFO info = {};
+    ~PinInfo()
+    {
+        if (info.pFilter != nullptr)
+            info.pFilter->Release();
+    }
+};
+
+// Releases a variable and writes its line when it held something.
+template <typename T>
+void ReleaseWithLine(ComPtr<T> &variable, const wchar_t *line)
+{
+    if (variable) {
+        variable.Reset();
+        WriteDirect(line);
+    }
+}
+
+} // namespace
+
+void NukeDownstream(IBaseFilter *filter)
+{
+    CatchLogged(L"Exception NukeDownstream...\r\n", 0, [filter] {
+        if (filter == nullptr)
+            return 0;
+        ComPtr<IEnumPins> pins;
+        if (FAILED(filter->EnumPins(&pins)) || !pins)
+            return 0;
+        pins->Reset();
+        for (;;) {
+            ComPtr<IPin> pin;
+            if (pins->Next(1, &pin, nullptr) != S_OK)
+                break;
+            if (!pin)
+                continue;
+            ComPtr<IPin> peer;
+            pin->ConnectedTo(&peer);
+            if (!peer)
+                continue;
+            PinInfo peerInfo;
+            if (peer->QueryPinInfo(&peerInfo.info) != S_OK)
+                break;
+            // Only outputs connected to inputs lead downstream; the walk never climbs back up.
+            if (peerInfo.info.dir == PINDIR_INPUT) {
+                DebugLog(1, L"pininfo.pFilter released\r\n");
+                NukeDownstream(peerInfo.info.pFilter);
+                g_pGraph->Disconnect(peer.Get());
+                g_pGraph->Disconnect(pin.Get());
+                g_pGraph->RemoveFilter(peerInfo.info.pFilter);
+            }
+        }
+        return 0;
+    });
+}
+
+void FreeBaseFilters()
+{
+    WriteDirect(L"FreeBaseFilters++ \r\n");
+    g_pDisplayControl.Reset();
+    ReleaseWithLine(g_pSmartTee, L"FreeBaseFilters:: g_pSmartTee \r\n");
+    ReleaseWithLine(g_pStillCapturePin, L"FreeBaseFilters:: g_pStillCapturePin \r\n");
+    ReleaseWithLine(g_pSmartTeePin, L"FreeBaseFilters:: g_pSmartTeePin\r\n");
+    ReleaseWithLine(g_pCameraCapturePin, L"FreeBaseFilters:: g_pCameraCapturePin \r\n");
+}
+
+void TearDownGraph()
+{
+    CatchLogged(L"Exception TearDownGraph...\r\n", 0, [] {
+        if (g_pCaptureFilter && g_pGraph)
+            NukeDownstream(g_pCaptureFilter.Get());
+        // The system capture graph builder keeps no filters of its own to drop.
+        FreeBaseFilters();
+        if (g_dwRotRegister != 0) {
+            DebugLog(1, L"Removing Graph from ROT\n");
+            RevokeGraphFromRot(g_dwRotRegister);
+            g_dwRotRegister = 0;
+        }
+        return 0;
+    });
+}
+
+void FreeCapFilters()
+{
+    CatchLogged(L"Exception FreeCapFilters...\r\n", 0, [] {
+        g_pSmartTee.Reset();
+        g_pCaptureFilter.Reset();
+        g_pVSC.Reset();
+        g_pSSC.Reset();
+        g_pGraph.Reset();
+        g_pBuilder.Reset();
+        return 0;
+    });
+}
+
+void ReleaseGraphObjects()
+{
+    TearDownGraph();
+    FreeCapFilters();
+    g_pVideoControl.Reset();
+    g_pCameraControl.Reset();
+    g_pVideoProcAmp.Reset();
+    g_pGrabberFilter.Reset();
+    g_pNullRenderer.Reset();
+    g_pVideoRenderer.Reset();
+    g_pGrabber.Reset();
+}

@@ -1,0 +1,207 @@
+// BuildPreviewGraph and its helpers: capture pin -> Smart Tee -> Enhanced Video Renderer in the
+// host window; still pin -> Sample Grabber (calling the frame callback object) -> Null Renderer.
+#include <windows.h>
+#include <dshow.h>
+#include <evr.h>
+#include <mfidl.h>
+
+#include "debug_log.h"
+#include "graph.h"
+#include "graph_objects.h"
+#include "guarded_call.h"
+#include "sample_grabber_callback.h"
+
+namespace {
+
+constexpr long kBufferCallback = 1; // ISampleGrabber::SetCallback: call BufferCB
+
+int LastError() { return static_cast<int>(GetLastError()); }
+unsigned Hex(HRESULT hr) { return static_cast<unsigned>(hr); }
+
+// Logs a failing step with its result and the last error; true when the step failed.
+bool StepFailed(HRESULT hr, const wchar_t *failedLine)
+{
+    if (FAILED(hr)) {
+        DebugLog(1, failedLine, Hex(hr), LastError());
+        return true;
+    }
+    return false;
+}
+
+// The index-th unconnected output pin of a filter, found by position, not by category.
+HRESULT FindOutputPin(IBaseFilter *filter, int index, ComPtr<IPin> &pin)
+{
+    return g_pBuilder->FindPin(filter, PINDIR_OUTPUT, nullptr, nullptr, TRUE, index,
+                               pin.ReleaseAndGetAddressOf());
+}
+
+HRESULT BuildStillBranch()
+{
+    DebugLog(1, L"BuildPreviewGraph Still Supports\r\n");
+    HRESULT hr = g_pGraph->AddFilter(g_pGrabberFilter.Get(), L"Sample Grabber");
+    if (StepFailed(hr, L"Error AddFilter  SampleGrabber....0x%x %d\r\n"))
+        return hr;
+    hr = g_pGraph->AddFilter(g_pNullRenderer.Get(), L"Null Renderer");
+    if (StepFailed(hr, L"Error AddFilter  SampleGrabber....0x%x %d\r\n"))
+        return hr;
+    hr = FindOutputPin(g_pCaptureFilter.Get(), 1, g_pStillCapturePin);
+    if (StepFailed(hr, L"BuildPreviewGraph::FindPin failed for Camera Capture Pin 0x%x %d\r\n"))
+        return hr;
+    WriteDirect(L"BuildPreviewGraph::FindPin passed for Camera Capture Pin\n");
+
+    // A connection that fails leaves the graph usable for what did connect.
+    if (!BuildGraphforDefault())
+        DebugLog(1, L"BuildPreviewGraph::BuildGraphforDefault failed\r\n");
+
+    hr = g_pGrabberFilter.As(&g_pGrabber);
+    if (StepFailed(hr, L"BuildPreviewGraph::Query sample grabber failed 0x%x %d\r\n"))
+        return hr;
+    WriteDirect(L"BuildPreviewGraph::Query sample grabber passed\n");
+
+    SetDefaultStillFormat();
+    hr = g_pGrabber->SetOneShot(TRUE);
+    if (StepFailed(hr, L"BuildPreviewGraph::Sample grabber SetOneShot failed 0x%x %d\r\n"))
+        return hr;
+    hr = g_pGrabber->SetBufferSamples(TRUE);
+    if (StepFailed(hr, L"BuildPreviewGraph::Sample grabber SetBufferSamples failed 0x%x %d\r\n"))
+        return hr;
+    hr = g_pGrabber->SetCallback(&g_sampleGrabberCallback, kBufferCallback);
+    if (StepFailed(hr, L"BuildPreviewGraph::Sample grabber SetCallback failed 0x%x %d\r\n"))
+        return hr;
+    ConfigurStillTrigger();
+    return S_OK;
+}
+
+HRESULT BuildTopology()
+{
+    if (!g_pCaptureFilter)
+        return E_FAIL;
+    if (!AddVideoRenderer()) {
+        DebugLog(1, L"BuildPreviewGraph::AddVideoRenderer failed...\r\n");
+        return E_FAIL;
+    }
+    if (!AddSmartTeeFilter()) {
+        DebugLog(1, L"BuildPreviewGraph::ReInitilizeFilter failed...\r\n");
+        return E_FAIL;
+    }
+    // Both camera pins are looked up before anything connects: FindPin counts unconnected pins.
+    HRESULT hr = FindOutputPin(g_pCaptureFilter.Get(), 0, g_pCameraCapturePin);
+    if (StepFailed(hr, L"BuildPreviewGraph::FindPin failed for Camera Capture Pin 0x%x %d\r\n"))
+        return hr;
+    WriteDirect(L"BuildPreviewGraph::FindPin passed for Camera Capture Pin\n");
+
+    if (g_pSSC) {
+        hr = BuildStillBranch();
+        if (FAILED(hr))
+            return hr;
+    } else if (!BuildGraphforDefault()) {
+        DebugLog(1, L"BuildPreviewGraph::BuildGraphforDefault failed\r\n");
+    }
+
+    hr = g_pCaptureFilter.As(&g_pCameraControl);
+    if (StepFailed(hr, L"BuildPreviewGraph::Query Camera control failed 0x%x %d\r\n"))
+        return hr;
+    hr = g_pCaptureFilter.As(&g_pVideoProcAmp);
+    if (StepFailed(hr, L"BuildPreviewGraph::Query Video Proc Amp failed 0x%x %d\r\n"))
+        return hr;
+
+    DebugLog(1, L"Adding Graph to Running Object Table\n");
+    hr = RegisterGraphInRot(g_pGraph.Get(), &g_dwRotRegister);
+    if (FAILED(hr)) {
+        DebugLog(1, L"Failed to register filter graph with ROT!");
+        g_dwRotRegister = 0;
+    }
+    return hr;
+}
+
+// One connection step of BuildGraphforDefault: false (and its failure line) when it failed.
+bool Connected(HRESULT hr, const wchar_t *failedLine, const wchar_t *passedLine)
+{
+    if (StepFailed(hr, failedLine))
+        return false;
+    DebugLog(1, passedLine);
+    return true;
+}
+
+} // namespace
+
+HRESULT BuildPreviewGraph()
+{
+    return CatchLogged(L"Exception BuildPreviewGraph...\r\n", E_FAIL, BuildTopology);
+}
+
+bool AddVideoRenderer()
+{
+    return CatchLogged(L"AddVideoRenderer Exception\r\n", false, [] {
+        HRESULT hr = MFGetService(g_pVideoRenderer.Get(), MR_VIDEO_RENDER_SERVICE,
+                                  IID_PPV_ARGS(g_pDisplayControl.ReleaseAndGetAddressOf()));
+        if (hr != S_OK) {
+            DebugLog(1, L"AddVideoRenderer::MFGetService failed 0x%x %d\r\n", Hex(hr), LastError());
+            return false;
+        }
+        if (g_pDisplayControl) {
+            hr = g_pDisplayControl->SetVideoWindow(g_hHostWnd.load());
+            if (StepFailed(hr, L"AddVideoRenderer::SetVideoWindow failed 0x%x %d\r\n"))
+                return false;
+            hr = g_pDisplayControl->SetAspectRatioMode(MFVideoARMode_PreservePicture);
+            if (StepFailed(hr, L"AddVideoRenderer::SetAspectRatioMode failed 0x%x %d\r\n"))
+                return false;
+        }
+        hr = g_pGraph->AddFilter(g_pVideoRenderer.Get(), L"Enhanced Video Renderer");
+        return !StepFailed(hr, L"AddVideoRenderer::Error AddFilter EVR....0x%x %d\r\n");
+    });
+}
+
+bool AddSmartTeeFilter()
+{
+    return CatchLogged(L"AddSmartTeeFilter exception..\r\n", false, [] {
+        g_pSmartTee.Reset();
+        HRESULT hr = CreateGraphObject(CLSID_SmartTee, g_pSmartTee);
+        if (StepFailed(hr, L"AddSmartTeeFilter::Error creating  SmartTee....0x%x %d\r\n"))
+            return false;
+        if (FAILED(g_pGraph->AddFilter(g_pSmartTee.Get(), L"SmartTee"))) {
+            DebugLog(1, L"AddSmartTeeFilter::Error AddFilter  SmartTee....\r\n");
+            return false;
+        }
+        return true;
+    });
+}
+
+bool BuildGraphforDefault()
+{
+    return CatchLogged(L"Exception BuildGraphforDefault...\r\n", false, [] {
+        DebugLog(1, L"---- BuildGraphforDefault ---- \n");
+        if (!Connected(g_pBuilder->RenderStream(nullptr, nullptr, g_pCameraCapturePin.Get(),
+                                                nullptr, g_pSmartTee.Get()),
+                       L"BuildPreviewGraph::Rendering the preview Pin to EVR failed 0x%x %d\r\n",
+                       L"BuildPreviewGraph::Rendering the preview Pin to EVR passed\n"))
+            return false;
+        // The Smart Tee's second output is its preview pin; its capture output stays open.
+        if (!Connected(FindOutputPin(g_pSmartTee.Get(), 1, g_pSmartTeePin),
+                       L"BuildPreviewGraph::Finding the Smart Tee Preview Pin failed 0x%x %d\r\n",
+                       L"BuildPreviewGraph::Finding the Smart Tee Preview Pin passed\n"))
+            return false;
+        if (g_pSSC &&
+            !Connected(g_pBuilder->RenderStream(nullptr, nullptr, g_pStillCapturePin.Get(),
+                                                g_pGrabberFilter.Get(), g_pNullRenderer.Get()),
+                       L"BuildPreviewGraph::Rendering the Still Pin failed 0x%x %d\r\n",
+                       L"BuildPreviewGraph::Rendering the Still Pin passed\n"))
+            return false;
+        return Connected(g_pBuilder->RenderStream(nullptr, &MEDIATYPE_Video, g_pSmartTeePin.Get(),
+                                                  nullptr, g_pVideoRenderer.Get()),
+                         L"BuildPreviewGraph::Rendering the Smart Tee Preview Pin failed 0x%x %d\r\n",
+                         L"BuildPreviewGraph::Rendering the Smart Tee Preview Pin passed\n");
+    });
+}
+
+HRESULT ConfigurStillTrigger()
+{
+    return CatchLogged(L"Exception ConfigurStillTrigger...\r\n", E_FAIL, [] {
+        if (!g_pCaptureFilter)
+            return E_FAIL;
+        HRESULT hr = g_pCaptureFilter.As(&g_pVideoControl);
+        if (FAILED(hr))
+            DebugLog(1, L"Error Query IID_IAMVideoControl 0x%x %d\r\n", Hex(hr), LastError());
+        return hr;
+    });
+}
