@@ -1,0 +1,235 @@
+#include "xu_transaction.h"
+
+#include <cstring>
+
+#include "debug_log.h"
+#include "guarded_call.h"
+#include "library_state.h"
+#include "xu_channel.h"
+
+namespace {
+
+constexpr size_t kFirstClearedBytes = 8;
+
+void ClearXuBuffer(XuClear clear)
+{
+    switch (clear) {
+    case XuClear::All:
+        std::memset(g_xuBuffer, 0, sizeof(g_xuBuffer));
+        break;
+    case XuClear::First8:
+        std::memset(g_xuBuffer, 0, kFirstClearedBytes);
+        break;
+    case XuClear::None:
+        break;
+    }
+}
+
+// The camera sends and takes every multi-byte value most significant byte first.
+void PutBigEndian(BYTE *at, uint32_t value, uint8_t width)
+{
+    for (uint8_t i = 0; i < width; ++i)
+        at[i] = static_cast<BYTE>(value >> (8 * (width - 1 - i)));
+}
+
+uint32_t GetBigEndian(const BYTE *at, uint8_t width)
+{
+    uint32_t value = 0;
+    for (uint8_t i = 0; i < width; ++i)
+        value = (value << 8) | at[i];
+    return value;
+}
+
+int TraceArgument(XuTraceArg argument, uint8_t commandId)
+{
+    switch (argument) {
+    case XuTraceArg::ReplyHead:
+        return g_xuBuffer[0];
+    case XuTraceArg::ReplyByte1:
+        return g_xuBuffer[1];
+    case XuTraceArg::CommandId:
+        return commandId;
+    }
+    return 0;
+}
+
+HRESULT SendXuProperty()
+{
+    ULONG bytesReturned = 0; // the camera's count is not looked at
+    return g_pKsControl->KsProperty(&g_xuProperty.Property, sizeof(g_xuProperty), g_xuBuffer,
+                                    sizeof(g_xuBuffer), &bytesReturned);
+}
+
+template <typename Body>
+XuOutcome RunRoutine(const XuRoutine &routine, Body &&body)
+{
+    switch (routine.catches) {
+    case XuCatch::Nothing:
+        return body();
+    case XuCatch::Quietly:
+        try {
+            return body();
+        } catch (...) {
+            return XuOutcome::Failed;
+        }
+    case XuCatch::Text:
+        break;
+    }
+    return CatchDirect(routine.exceptionText, XuOutcome::Failed, body);
+}
+
+// The export's catch-all under the API lock. The lock is what keeps two transactions from
+// interleaving on the shared buffer, and the close after a removal from freeing the node
+// under one in flight.
+template <typename Body>
+int32_t RunExport(const XuLines &lines, Body &&body)
+{
+    if (lines.exception != nullptr)
+        return GuardedCall(lines.exception, UVCCAM_FAILED, body);
+    return GuardedCall(L"", UVCCAM_FAILED, [&]() -> int32_t {
+        try {
+            return body();
+        } catch (...) {
+            return UVCCAM_FAILED; // this export ends an exception without a line
+        }
+    });
+}
+
+int32_t Report(const XuLines &lines, bool succeeded, int32_t shown)
+{
+    if (lines.result != nullptr)
+        DebugLog(1, lines.result, succeeded ? 1 : 0);
+    if (succeeded) {
+        DebugLog(1, lines.passed, shown);
+        return UVCCAM_OK;
+    }
+    if (lines.failed != nullptr)
+        DebugLog(1, lines.failed);
+    return UVCCAM_FAILED;
+}
+
+} // namespace
+
+void FillXuProperty(ULONG selector, ULONG flags)
+{
+    g_xuProperty.Property.Set = kXuPropertySet;
+    g_xuProperty.Property.Id = selector;
+    g_xuProperty.Property.Flags = flags;
+    g_xuProperty.NodeId = g_xuNodeId;
+    g_xuProperty.Reserved = 0;
+}
+
+bool ExchangeXuBuffer(ULONG selector, HRESULT &lastResult, const XuReplyTrace *trace,
+                      uint8_t commandId)
+{
+    FillXuProperty(selector, kXuSetFlags);
+    if (!g_pKsControl) {
+        DebugLog(1, L"SetVideoControlTRV :: g_pKsControl is invalid %x\n",
+                 static_cast<unsigned>(lastResult));
+        return false;
+    }
+    lastResult = SendXuProperty();
+    if (FAILED(lastResult)) {
+        DebugLog(1, L"Unable to obtain extension unit %x\n", static_cast<unsigned>(lastResult));
+        return false;
+    }
+    FillXuProperty(selector, kXuGetFlags);
+    if (!g_pKsControl)
+        return false;
+    lastResult = SendXuProperty();
+    if (trace != nullptr)
+        DebugLog(1, trace->format, TraceArgument(trace->first, commandId),
+                 TraceArgument(trace->second, commandId));
+    if (FAILED(lastResult)) {
+        DebugLog(1, L"Unable to obtain extension unit %x\n", static_cast<unsigned>(lastResult));
+        return false;
+    }
+    return true;
+}
+
+XuOutcome RunXuCommand(const XuCommand &command, std::span<const uint32_t> sent,
+                       std::span<uint32_t> read)
+{
+    ClearXuBuffer(command.clear);
+    g_xuBuffer[kXuCommandIdByte] = command.commandId;
+    if (command.operation != XU_OP_NONE)
+        g_xuBuffer[kXuOperationByte] = command.operation;
+    const XuValues &request = command.request;
+    for (size_t i = 0; i < request.count && i < sent.size(); ++i)
+        PutBigEndian(&g_xuBuffer[request.first + i * request.width], sent[i], request.width);
+
+    HRESULT lastResult = S_OK;
+    if (!ExchangeXuBuffer(command.selector, lastResult, command.replyTrace, command.commandId))
+        return XuOutcome::Failed;
+
+    const XuValues &reply = command.reply;
+    for (size_t i = 0; i < reply.count && i < read.size(); ++i)
+        read[i] = GetBigEndian(&g_xuBuffer[reply.first + i * reply.width], reply.width);
+    if (command.valueTrace != nullptr && !read.empty())
+        DebugLog(1, command.valueTrace, static_cast<int32_t>(read[0]));
+    return g_xuBuffer[command.statusByte] == kXuStatusSuccess ? XuOutcome::Succeeded
+                                                              : XuOutcome::Refused;
+}
+
+bool SetCameraControlByte(uint8_t commandId, uint8_t value)
+{
+    const uint32_t sent[] = {value};
+    return RunXuCommand(SetCameraControlByteCommand(commandId), sent, {}) == XuOutcome::Succeeded;
+}
+
+bool GetCameraControlBytes(uint8_t commandId, uint8_t *v1, uint8_t *v2, uint8_t *v3, uint8_t *v4,
+                           uint8_t *v5)
+{
+    uint32_t read[kXuMaxValues] = {};
+    const XuOutcome outcome = RunXuCommand(GetCameraControlBytesCommand(commandId), {}, read);
+    if (outcome != XuOutcome::Failed) {
+        uint8_t *outputs[] = {v1, v2, v3, v4, v5};
+        for (size_t i = 0; i < kXuMaxValues; ++i)
+            *outputs[i] = static_cast<uint8_t>(read[i]);
+    }
+    return outcome == XuOutcome::Succeeded;
+}
+
+bool SetOrlaControlByte(uint8_t commandId, uint8_t value)
+{
+    const uint32_t sent[] = {value};
+    return RunXuCommand(SetOrlaControlByteCommand(commandId), sent, {}) == XuOutcome::Succeeded;
+}
+
+bool GetOrlaControlByte(uint8_t commandId, uint8_t *value)
+{
+    uint32_t read[1] = {};
+    const XuOutcome outcome = RunXuCommand(GetOrlaControlByteCommand(commandId), {}, read);
+    if (outcome != XuOutcome::Failed)
+        *value = static_cast<uint8_t>(read[0]);
+    return outcome == XuOutcome::Succeeded;
+}
+
+int32_t RunSetterRow(const XuControl &row, std::span<const uint32_t> values)
+{
+    return RunExport(row.lines, [&]() -> int32_t {
+        const int32_t shown = values.empty() ? 0 : static_cast<int32_t>(values[0]);
+        if (row.lines.before != nullptr)
+            DebugLog(1, row.lines.before, shown);
+        if (!g_bDeviceOpen)
+            return UVCCAM_NO_DEVICE;
+        const XuOutcome outcome =
+            RunRoutine(row.routine, [&] { return RunXuCommand(row.command, values, {}); });
+        return Report(row.lines, outcome == XuOutcome::Succeeded, shown);
+    });
+}
+
+int32_t RunGetterRow(const XuControl &row, std::span<uint32_t> values, bool &written)
+{
+    written = false;
+    return RunExport(row.lines, [&]() -> int32_t {
+        if (!g_bDeviceOpen)
+            return UVCCAM_NO_DEVICE;
+        const XuOutcome outcome =
+            RunRoutine(row.routine, [&] { return RunXuCommand(row.command, {}, values); });
+        written = outcome == XuOutcome::Succeeded ||
+                  (outcome == XuOutcome::Refused && row.outputs == XuOutputs::AsReplied);
+        const int32_t shown = values.empty() ? 0 : static_cast<int32_t>(values.back());
+        return Report(row.lines, outcome == XuOutcome::Succeeded, shown);
+    });
+}

@@ -1,0 +1,45 @@
+// The transaction engine: one SET that carries a 32-byte command in g_xuBuffer, one GET that
+// brings the reply back in the same buffer, and the export logic that runs any command table row.
+// Everything here expects the API lock to be held by the caller (the exports take it), because
+// every transaction shares g_xuProperty and g_xuBuffer.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "xu_command_table.h"
+
+enum class XuOutcome {
+    Failed,    // no reply: no channel, or a property call failed
+    Refused,   // the reply arrived, its status byte is not 1
+    Succeeded, // the reply's status byte is 1
+};
+
+// Fills g_xuProperty for one half of a transaction on the extension-unit node.
+void FillXuProperty(ULONG selector, ULONG flags);
+
+// Sends g_xuBuffer as a SET under selector and reads the reply back into it with a GET. lastResult
+// carries the last property call's result in and out: the missing-channel line shows it. trace,
+// when given, is logged right after the GET whatever it returned. True when the reply is in.
+bool ExchangeXuBuffer(ULONG selector, HRESULT &lastResult, const XuReplyTrace *trace,
+                      uint8_t commandId);
+
+// One transaction: clear, request bytes, SET, GET, the reply's values into read (row's count
+// of them), the status byte. sent holds the request's values (row's count of them).
+XuOutcome RunXuCommand(const XuCommand &command, std::span<const uint32_t> sent,
+                       std::span<uint32_t> read);
+
+// The four generic forms. True on success; the outputs are written once the reply arrived.
+bool SetCameraControlByte(uint8_t commandId, uint8_t value);
+bool GetCameraControlBytes(uint8_t commandId, uint8_t *v1, uint8_t *v2, uint8_t *v3, uint8_t *v4,
+                           uint8_t *v5);
+bool SetOrlaControlByte(uint8_t commandId, uint8_t value);
+bool GetOrlaControlByte(uint8_t commandId, uint8_t *value);
+
+// A setter export from the device check on, under the API lock and the row's catches:
+// 0, -1 or -2. values: the row's request values.
+int32_t RunSetterRow(const XuControl &row, std::span<const uint32_t> values);
+
+// A getter export after its pointer checks, the same way. values receives the row's reply values;
+// written tells whether the host's outputs take them (the row's output rule).
+int32_t RunGetterRow(const XuControl &row, std::span<uint32_t> values, bool &written);
