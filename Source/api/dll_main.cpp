@@ -1,11 +1,19 @@
 #include <windows.h>
 
 #include "library_state.h"
+#include "notification_window.h"
 
-// The notification thread (device arrival and removal) is started here once it exists.
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
 {
-    if (reason == DLL_PROCESS_ATTACH)
+    if (reason == DLL_PROCESS_ATTACH) {
         g_hModule = instance;
+        // The host window keeps DeviceStatusProc and the notification thread keeps running for
+        // the life of the process, so the code they run must never be unmapped: a FreeLibrary by
+        // the host leaves the library loaded.
+        HMODULE pinned = nullptr;
+        GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                           reinterpret_cast<LPCWSTR>(&DllMain), &pinned);
+        StartNotificationThread(L"Window Title");
+    }
     return TRUE;
 }

@@ -8,6 +8,7 @@
 #include "guarded_call.h"
 #include "host_window_proc.h"
 #include "library_state.h"
+#include "notification_window.h"
 #include "sample_grabber_callback.h"
 
 namespace {
@@ -60,6 +61,12 @@ LRESULT CALLBACK DeviceStatusProc(HWND window, UINT message, WPARAM wParam, LPAR
                 int32_t status = g_iDeviceStatus.load();
                 callback(&status);
             }
+        }
+        // The close after the open camera was unplugged runs here, on the thread whose apartment
+        // holds the graph; the host never sees this message.
+        if (message == RemovalCloseMessage()) {
+            DeinitializeDevice();
+            return 0;
         }
         WNDPROC previous = g_pfnHostWndProc.load();
         if (previous == nullptr || previous == DeviceStatusProc)

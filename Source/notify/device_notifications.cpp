@@ -57,3 +57,9 @@ void RegisterDeviceNotifications(HWND window)
         return 0;
     });
 }
+
+bool DeviceNotificationsRegistered()
+{
+    ApiLockGuard lock(ApiLock());
+    return g_hDevNotify != nullptr;
+}

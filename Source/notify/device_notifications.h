@@ -9,3 +9,6 @@ void UnRegisterDeviceNotifications();
 
 // Registers the window for capture-category device-interface events (at most one registration).
 void RegisterDeviceNotifications(HWND window);
+
+// True while a registration exists.
+bool DeviceNotificationsRegistered();

@@ -1,0 +1,142 @@
+#include "notification_window.h"
+
+#include <dbt.h>
+
+#include <cwchar>
+#include <cwctype>
+
+#include "debug_log.h"
+#include "device_notifications.h"
+#include "guarded_call.h"
+#include "library_state.h"
+
+namespace {
+
+constexpr wchar_t kClassName[] = L"InjectedDLLWindowClass";
+constexpr DWORD kHiddenWindowStyle = 0x188; // no standard style bit: a top-level window never shown
+
+void ToCapitals(wchar_t *text)
+{
+    for (; *text != L'\0'; ++text)
+        *text = static_cast<wchar_t>(std::towupper(*text));
+}
+
+void SendStatus(int32_t status)
+{
+    // Never under the API lock: the host window's thread may be waiting for it in an export.
+    SendMessageW(g_hHostWnd.load(), WM_COMMAND, UVCCAM_STATUS_COMMAND_ID, status);
+}
+
+void OnArrival(const DEV_BROADCAST_DEVICEINTERFACE_W *event)
+{
+    DebugLog(1, L"DBT_DEVICEARRIVAL dbcc_name=%s\r\n", event->dbcc_name);
+    g_iDeviceStatus = UVCCAM_STATUS_DEVICE_ARRIVED;
+    SendStatus(UVCCAM_STATUS_DEVICE_ARRIVED);
+}
+
+void CloseRemovedDevice()
+{
+    HWND host = g_hHostWnd.load();
+    if (host != nullptr && IsWindow(host))
+        SendMessageW(host, RemovalCloseMessage(), 0, 0);
+    else
+        DeinitializeDevice();
+}
+
+void OnRemoval(const DEV_BROADCAST_DEVICEINTERFACE_W *event)
+{
+    int32_t status = UVCCAM_STATUS_OTHER_DEVICE_REMOVED;
+    {
+        ApiLockGuard lock(ApiLock());
+        wchar_t removed[kPathChars] = {};
+        CopyPath(removed, event->dbcc_name);
+        ToCapitals(removed);
+        ToCapitals(g_szDevicePath); // the kept path stays in capitals
+        if (g_szDevicePath[0] != L'\0' && std::wcscmp(removed, g_szDevicePath) == 0)
+            status = UVCCAM_STATUS_OPEN_DEVICE_REMOVED;
+        g_iDeviceStatus = status;
+    }
+    SendStatus(status);
+    g_bDeviceRemoved = true;
+    // A host that changed the status while handling the message (StopPreview stores 4) keeps
+    // the device open and closes it itself.
+    if (g_iDeviceStatus.load() == UVCCAM_STATUS_OPEN_DEVICE_REMOVED)
+        CloseRemovedDevice();
+}
+
+} // namespace
+
+UINT RemovalCloseMessage()
+{
+    static const UINT message = RegisterWindowMessageW(L"uvccam.RemovalClose");
+    return message;
+}
+
+ATOM RegisterNotificationWindowClass(const wchar_t *className)
+{
+    WNDCLASSEXW wc = {};
+    wc.cbSize = sizeof(wc);
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = NotificationWndProc;
+    wc.hInstance = g_hModule;
+    wc.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+    wc.hIconSm = wc.hIcon;
+    wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(1));
+    wc.lpszClassName = className;
+    return RegisterClassExW(&wc);
+}
+
+LRESULT CALLBACK NotificationWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_DESTROY) {
+        UnRegisterDeviceNotifications();
+        PostQuitMessage(0);
+        return 0;
+    }
+    if (message != WM_DEVICECHANGE)
+        return DefWindowProcW(window, message, wParam, lParam);
+    if (wParam != DBT_DEVICEARRIVAL && wParam != DBT_DEVICEREMOVECOMPLETE)
+        return 0;
+    // Ended registrations hear nothing, even from senders that broadcast to every window.
+    if (!DeviceNotificationsRegistered())
+        return 0;
+    const auto *header = reinterpret_cast<const DEV_BROADCAST_HDR *>(lParam);
+    if (header == nullptr || header->dbch_devicetype != DBT_DEVTYP_DEVICEINTERFACE) {
+        DebugLog(1,
+                 L"\r\n g_pdbh->dbch_devicetype != DBT_DEVTYP_DEVICEINTERFACE GetLastError() = %d\r\n",
+                 static_cast<int>(GetLastError()));
+        return 0;
+    }
+    const auto *event = reinterpret_cast<const DEV_BROADCAST_DEVICEINTERFACE_W *>(header);
+    if (wParam == DBT_DEVICEARRIVAL)
+        OnArrival(event);
+    else
+        OnRemoval(event);
+    return 0;
+}
+
+DWORD WINAPI NotificationThreadProc(LPVOID title)
+{
+    RegisterNotificationWindowClass(kClassName);
+    HWND owner = FindWindowW(L"Window Injected Into ClassName", L"Window Injected Into Caption");
+    HWND window = CreateWindowExW(0, kClassName, static_cast<const wchar_t *>(title),
+                                  kHiddenWindowStyle, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, owner,
+                                  nullptr, g_hModule, nullptr);
+    ShowWindow(window, SW_HIDE);
+    RegisterDeviceNotifications(window);
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    return 1;
+}
+
+void StartNotificationThread(const wchar_t *title)
+{
+    HANDLE thread = CreateThread(nullptr, 0, NotificationThreadProc,
+                                 const_cast<wchar_t *>(title), 0, nullptr);
+    if (thread != nullptr)
+        CloseHandle(thread);
+}
