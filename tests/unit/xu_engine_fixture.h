@@ -1,0 +1,52 @@
+// A device that is open with its extension-unit channel on a fake node: the state the device-open
+// sequence leaves behind, without a graph.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "library_state.h"
+#include "xu_channel.h"
+#include "xu_fakes.h"
+
+class XuEngineTest : public ::testing::Test {
+protected:
+    static constexpr ULONG kNodeId = 5;
+
+    void SetUp() override
+    {
+        g_pKsControl = static_cast<IKsControl *>(&node);
+        g_xuNodeId = kNodeId;
+        g_bDeviceOpen = true;
+        for (size_t i = 0; i < 32; ++i) {
+            previous[i] = static_cast<BYTE>(0x40 + i);
+            reply[i] = static_cast<BYTE>(0x80 + i); // never 1: only a status byte may say success
+        }
+        reply[0] = 0x33;
+        std::memcpy(g_xuBuffer, previous, sizeof(previous));
+    }
+
+    void TearDown() override
+    {
+        g_pKsControl.Reset();
+        g_pUnkOuter.Reset();
+        g_bDeviceOpen = false;
+        g_xuNodeId = 0;
+        EXPECT_EQ(node.refs, 1) << "the channel kept a reference of the node";
+    }
+
+    // Every GET answers the reply pattern with status at statusAt.
+    void AnswerWithStatus(uint8_t statusAt, BYTE status)
+    {
+        reply[statusAt] = status;
+        std::copy(std::begin(reply), std::end(reply), node.getReply.begin());
+    }
+
+    FakeKsNode node;
+    BYTE previous[32]; // what the buffer holds before a test's first transaction
+    BYTE reply[32];
+};
+
+inline std::vector<BYTE> Bytes(const XuBytes &bytes) { return {bytes.begin(), bytes.end()}; }

@@ -1,0 +1,235 @@
+// Fakes of the kernel-streaming and device-enumeration objects the extension-unit channel talks
+// to. Each fake belongs to the test and is never deleted through its interfaces: its reference
+// count starts at 1 (the test's own), so a count back at 1 means the library gave back all it took.
+#pragma once
+
+#include <windows.h>
+#include <dshow.h>
+#include <ks.h>
+#include <ksmedia.h>
+#include <ksproxy.h>
+
+#include <array>
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform_extras.h"
+
+using XuBytes = std::array<BYTE, 32>;
+
+// A node type other than the vendor node: the camera terminal.
+inline constexpr GUID kCameraTerminalNode = {
+    0xDFF229E6, 0xF70F, 0x11D0, {0xB9, 0x17, 0x00, 0xA0, 0xC9, 0x22, 0x31, 0x96}};
+
+template <typename... Interfaces>
+class FakeObject : public Interfaces... {
+public:
+    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++refs); }
+    ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(--refs); }
+    std::atomic<LONG> refs{1};
+};
+
+// One KsProperty call as the node saw it.
+struct XuCall {
+    KSP_NODE property;
+    ULONG propertyLength;
+    ULONG dataLength;
+    XuBytes request; // the data buffer on the way in
+    XuBytes reply;   // and on the way out
+    DWORD threadId;
+    bool IsGet() const { return (property.Property.Flags & KSPROPERTY_TYPE_GET) != 0; }
+};
+
+// The extension-unit node: records every property call and answers GETs with scripted replies.
+// SETs leave the buffer as it came.
+class FakeKsNode final : public FakeObject<IKsControl> {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **out) override;
+    HRESULT STDMETHODCALLTYPE KsProperty(PKSPROPERTY property, ULONG propertyLength, LPVOID data,
+                                         ULONG dataLength, ULONG *bytesReturned) override;
+    HRESULT STDMETHODCALLTYPE KsMethod(PKSMETHOD, ULONG, LPVOID, ULONG, ULONG *) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE KsEvent(PKSEVENT, ULONG, LPVOID, ULONG, ULONG *) override
+    {
+        return E_NOTIMPL;
+    }
+
+    std::vector<XuCall> Calls();
+    void ClearCalls();
+
+    bool answersKsControl = true; // false: the node instance has no IKsControl
+    XuBytes getReply{};           // every GET's reply, unless one is queued
+    std::deque<XuBytes> queuedReplies;
+    std::deque<HRESULT> results; // one per call, oldest first; S_OK when empty
+    int throwOnCall = -1;        // the call (0 first) that throws a C++ exception
+    bool yieldInCalls = false;   // gives other threads a chance to run inside each call
+
+private:
+    std::mutex mutex_;
+    std::vector<XuCall> calls_;
+};
+
+class FakeDevice;
+
+class FakePropertyBag final : public FakeObject<IPropertyBag> {
+public:
+    explicit FakePropertyBag(FakeDevice &device) : device_(device) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **out) override;
+    HRESULT STDMETHODCALLTYPE Read(LPCOLESTR name, VARIANT *value, IErrorLog *log) override;
+    HRESULT STDMETHODCALLTYPE Write(LPCOLESTR, VARIANT *) override { return E_NOTIMPL; }
+
+private:
+    FakeDevice &device_;
+};
+
+// A capture filter of the channel's own, with its kernel-streaming topology.
+class FakeFilter final : public FakeObject<IBaseFilter, IKsTopologyInfo> {
+public:
+    explicit FakeFilter(FakeDevice &device) : device_(device) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **out) override;
+    HRESULT STDMETHODCALLTYPE GetClassID(CLSID *) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Stop() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Pause() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Run(REFERENCE_TIME) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetState(DWORD, FILTER_STATE *) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetSyncSource(IReferenceClock *) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetSyncSource(IReferenceClock **) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EnumPins(IEnumPins **) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE FindPin(LPCWSTR, IPin **) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE QueryFilterInfo(FILTER_INFO *) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE JoinFilterGraph(IFilterGraph *, LPCWSTR) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE QueryVendorInfo(LPWSTR *) override { return E_NOTIMPL; }
+
+    HRESULT STDMETHODCALLTYPE get_NumCategories(DWORD *) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_Category(DWORD, GUID *) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_NumConnections(DWORD *) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_ConnectionInfo(DWORD, KSTOPOLOGY_CONNECTION *) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE get_NodeName(DWORD, WCHAR *, DWORD, DWORD *) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE get_NumNodes(DWORD *count) override;
+    HRESULT STDMETHODCALLTYPE get_NodeType(DWORD node, GUID *type) override;
+    HRESULT STDMETHODCALLTYPE CreateNodeInstance(DWORD node, REFIID iid, void **out) override;
+
+private:
+    FakeDevice &device_;
+};
+
+class FakeMoniker final : public FakeObject<IMoniker> {
+public:
+    explicit FakeMoniker(FakeDevice &device) : device_(device) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **out) override;
+    HRESULT STDMETHODCALLTYPE BindToObject(IBindCtx *, IMoniker *, REFIID iid, void **out) override;
+    HRESULT STDMETHODCALLTYPE BindToStorage(IBindCtx *, IMoniker *, REFIID iid, void **out) override;
+    HRESULT STDMETHODCALLTYPE GetClassID(CLSID *) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE IsDirty() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Load(IStream *) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Save(IStream *, BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetSizeMax(ULARGE_INTEGER *) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Reduce(IBindCtx *, DWORD, IMoniker **, IMoniker **) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE ComposeWith(IMoniker *, BOOL, IMoniker **) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE Enum(BOOL, IEnumMoniker **) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE IsEqual(IMoniker *) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Hash(DWORD *) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE IsRunning(IBindCtx *, IMoniker *, IMoniker *) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE GetTimeOfLastChange(IBindCtx *, IMoniker *, FILETIME *) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE Inverse(IMoniker **) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE CommonPrefixWith(IMoniker *, IMoniker **) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE RelativePathTo(IMoniker *, IMoniker **) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetDisplayName(IBindCtx *, IMoniker *, LPOLESTR *) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE ParseDisplayName(IBindCtx *, IMoniker *, LPOLESTR, ULONG *,
+                                               IMoniker **) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE IsSystemMoniker(DWORD *) override { return E_NOTIMPL; }
+
+private:
+    FakeDevice &device_;
+};
+
+// One video input device as the system device enumerator would list it.
+class FakeDevice {
+public:
+    explicit FakeDevice(std::wstring devicePath) : path(std::move(devicePath)) {}
+    FakeDevice(const FakeDevice &) = delete;
+    FakeDevice &operator=(const FakeDevice &) = delete;
+
+    // What the device is like.
+    std::wstring path;
+    bool pathReadable = true;             // false: the bag has no DevicePath
+    HRESULT bagResult = S_OK;             // BindToStorage's answer
+    HRESULT bindResult = S_OK;            // BindToObject's answer
+    bool hasTopology = true;              // the filter answers IKsTopologyInfo
+    std::vector<GUID> nodeTypes = {kCameraTerminalNode, KSNODETYPE_DEV_SPECIFIC};
+    HRESULT nodeInstanceResult = S_OK;    // CreateNodeInstance's answer
+
+    // What the channel did with it.
+    int pathReads = 0;
+    int filterBinds = 0;
+    std::vector<DWORD> nodeInstancesAskedFor;
+
+    FakeMoniker moniker{*this};
+    FakePropertyBag bag{*this};
+    FakeFilter filter{*this};
+    FakeKsNode node;
+
+    // Every fake of the device holds only the test's own reference.
+    bool AllReleased() const;
+};
+
+// The system device enumerator, registered in place of the real one for the calling thread's
+// apartment while it lives.
+class FakeDeviceEnumerator final : public FakeObject<ICreateDevEnum, IClassFactory, IEnumMoniker> {
+public:
+    explicit FakeDeviceEnumerator(std::vector<FakeDevice *> devices);
+    ~FakeDeviceEnumerator();
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **out) override;
+    // IClassFactory
+    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown *outer, REFIID iid, void **out) override;
+    HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
+    // ICreateDevEnum
+    HRESULT STDMETHODCALLTYPE CreateClassEnumerator(REFCLSID category, IEnumMoniker **out,
+                                                    DWORD flags) override;
+    // IEnumMoniker over the devices
+    HRESULT STDMETHODCALLTYPE Next(ULONG count, IMoniker **out, ULONG *fetched) override;
+    HRESULT STDMETHODCALLTYPE Skip(ULONG) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Reset() override;
+    HRESULT STDMETHODCALLTYPE Clone(IEnumMoniker **) override { return E_NOTIMPL; }
+
+    bool refuseCreation = false; // CoCreateInstance of the enumerator fails
+    std::vector<GUID> categoriesAskedFor;
+
+private:
+    std::vector<FakeDevice *> devices_;
+    size_t next_ = 0;
+    DWORD cookie_ = 0;
+};
