@@ -1,0 +1,185 @@
+// SetImageProperty and GetCurrentImageProperty: choosing and reading a pin's stream format.
+// A pin takes a new format only while unconnected, so a change stops the preview, takes the
+// graph down to the capture filter, sets the format and builds the graph again.
+#include <windows.h>
+#include <dshow.h>
+
+#include "com_holders.h"
+#include "debug_log.h"
+#include "format_text.h"
+#include "graph.h"
+#include "graph_objects.h"
+#include "guarded_call.h"
+#include "library_state.h"
+
+namespace {
+
+constexpr int kCapsSize = sizeof(VIDEO_STREAM_CONFIG_CAPS);
+constexpr LONG kStateWaitMs = 5000; // a state change in progress completes within this
+
+// What differs between the two pins: their stream configuration and their log texts.
+struct PinFormats {
+    ComPtr<IAMStreamConfig> &config;
+    const wchar_t *missingLine;
+    const wchar_t *countLine;
+    const wchar_t *capabilityLine;
+    const wchar_t *setFormatLine;
+    const wchar_t *acceptedLine;
+    const wchar_t *currentSizeLine;
+    bool widthFirst; // the current-size line: width then height, or height then width
+};
+
+PinFormats VideoPin()
+{
+    return {g_pVSC,
+            L"SetImageProperty...g_pVSC == NULL...",
+            L"Video Preview iCount ,  iSize. ... %d  %d",
+            L"Video iFormat pvi->bmiHeader. ...%d %d  %d",
+            L"Video SetFormat 1...",
+            L"Video SetFormat 2...",
+            L"GetCurrentImageProperty Video pvi . ... %d  %d  \r\n",
+            true};
+}
+
+PinFormats StillPin()
+{
+    return {g_pSSC,
+            L"SetResolution...g_pSSC == NULL...",
+            L"Still iCount ,  iSize. ... %d  %d",
+            L"Still iFormat pvi->bmiHeader. ...%d %d  %d",
+            L"Still SetFormat 1...",
+            L"Still SetFormat 2...",
+            L"GetCurrentImageProperty Still pvi . ... %d  %d  \r\n",
+            false};
+}
+
+PinFormats PinOf(int32_t stillPin) { return stillPin == 0 ? VideoPin() : StillPin(); }
+
+// Stops the preview and takes the graph down to the capture filter; answers the graph's state
+// before the call, State_Stopped when it cannot be read.
+OAFilterState StopAndTakeDown()
+{
+    OAFilterState state = State_Stopped;
+    ComPtr<IMediaControl> control;
+    if (!g_pGraph || FAILED(g_pGraph.As(&control)))
+        return state;
+    control->GetState(kStateWaitMs, &state);
+    if (state == State_Paused || state == State_Running) {
+        StopPreview();
+        // StopPreview leaves a paused graph paused, and a graph it did not start alone: no pin
+        // may stream while the graph comes apart. Stopping a stopped graph changes nothing.
+        control->Stop();
+    }
+    TearDownGraph();
+    return state;
+}
+
+// Offers the record's size to every capability of that size, in capability order, with the
+// record's subtype (when its text names one) and rate, until the pin accepts one.
+bool SetMatchingFormat(const PinFormats &pin, const ImageProperty &record, REFERENCE_TIME interval)
+{
+    int count = 0;
+    int size = 0;
+    if (FAILED(pin.config->GetNumberOfCapabilities(&count, &size)))
+        return false;
+    DebugLog(1, pin.countLine, count, size);
+    if (size != kCapsSize)
+        return false;
+
+    const GUID *requested = SubtypeForText(record.format);
+    for (int i = 0; i < count; ++i) {
+        MediaTypePtr type;
+        VIDEO_STREAM_CONFIG_CAPS caps = {};
+        if (FAILED(pin.config->GetStreamCaps(i, type.Put(), reinterpret_cast<BYTE *>(&caps))) ||
+            !type)
+            continue;
+        VIDEOINFOHEADER *info = VideoInfoOf(*type.Get());
+        if (info == nullptr)
+            continue;
+        DebugLog(1, pin.capabilityLine, i, info->bmiHeader.biHeight, info->bmiHeader.biWidth);
+        if (info->bmiHeader.biWidth != record.width || info->bmiHeader.biHeight != record.height)
+            continue;
+        // Only the subtype changes: the header keeps the capability's compression and image size.
+        if (requested != nullptr)
+            type->subtype = *requested;
+        info->AvgTimePerFrame = interval;
+        DebugLog(1, pin.setFormatLine);
+        if (pin.config->SetFormat(type.Get()) == S_OK) {
+            DebugLog(1, pin.acceptedLine);
+            return true;
+        }
+    }
+    return false;
+}
+
+int32_t SelectFormat(int32_t stillPin, const ImageProperty *record)
+{
+    if (record == nullptr)
+        return UVCCAM_FAILED;
+    if (!g_bDeviceOpen.load())
+        return UVCCAM_NO_DEVICE;
+    // A rate of 0 has no frame interval: refused before the preview is disturbed.
+    const auto interval = IntervalFromFrameRate(record->frameRate);
+    if (!interval)
+        return UVCCAM_FAILED;
+
+    const OAFilterState before = StopAndTakeDown();
+    const PinFormats pin = PinOf(stillPin);
+    if (!pin.config) {
+        DebugLog(1, pin.missingLine);
+        return UVCCAM_FAILED;
+    }
+    // Without a match the graph stays down; a later selection that matches builds it again.
+    if (!SetMatchingFormat(pin, *record, *interval))
+        return UVCCAM_FAILED;
+    if (FAILED(BuildPreviewGraph()))
+        return UVCCAM_FAILED;
+    // A preview that was not running stays stopped, and the host hears -1 although the new
+    // format is in force: hosts rely on 0 meaning "running again".
+    if (before != State_Running)
+        return UVCCAM_FAILED;
+    StartPreview();
+    return UVCCAM_OK;
+}
+
+int32_t ReadCurrentFormat(int32_t stillPin, ImageProperty *record)
+{
+    if (record == nullptr)
+        return UVCCAM_FAILED;
+    const PinFormats pin = PinOf(stillPin);
+    if (!pin.config)
+        return UVCCAM_FAILED;
+    MediaTypePtr type;
+    if (FAILED(pin.config->GetFormat(type.Put())) || !type)
+        return UVCCAM_FAILED;
+    const VIDEOINFOHEADER *info = VideoInfoOf(*type.Get());
+    if (info == nullptr)
+        return UVCCAM_FAILED;
+
+    const LONG width = info->bmiHeader.biWidth;
+    const LONG height = info->bmiHeader.biHeight;
+    DebugLog(1, pin.currentSizeLine, pin.widthFirst ? width : height,
+             pin.widthFirst ? height : width);
+    if (const SubtypeText *text = TextForSubtype(type->subtype)) {
+        DebugLog(1, text->currentLogLine);
+        WriteFormatText(*record, text->text);
+    }
+    record->width = width;
+    record->height = height;
+    record->frameRate = FrameRateFromInterval(info->AvgTimePerFrame);
+    return UVCCAM_OK;
+}
+
+} // namespace
+
+extern "C" int32_t __cdecl SetImageProperty(int32_t stillPin, const ImageProperty *format)
+{
+    return GuardedCall(L"Exception SetResolution", UVCCAM_FAILED,
+                       [&] { return SelectFormat(stillPin, format); });
+}
+
+extern "C" int32_t __cdecl GetCurrentImageProperty(int32_t stillPin, ImageProperty *format)
+{
+    return GuardedCall(L"Exception GetCurrentImageProperty...\r\n", UVCCAM_FAILED,
+                       [&] { return ReadCurrentFormat(stillPin, format); });
+}

@@ -1,0 +1,56 @@
+// CaptureStillFrame (the camera's still trigger) and GetAverageFrameRate (the preview renderer's
+// drawing rate).
+#include <windows.h>
+#include <dshow.h>
+
+#include "debug_log.h"
+#include "graph_objects.h"
+#include "guarded_call.h"
+#include "library_state.h"
+
+namespace {
+
+int32_t TriggerStill()
+{
+    if (!g_bDeviceOpen.load())
+        return UVCCAM_NO_DEVICE;
+    if (!g_pSSC || !g_pVideoControl || !g_pGrabber)
+        return UVCCAM_FAILED;
+    // The grabber lets one sample through per SetOneShot(TRUE) and nothing after it, and neither
+    // stopping nor running the graph re-arms it: arm it for the still this trigger asks for.
+    g_pGrabber->SetOneShot(TRUE);
+    // The still arrives later, on the still branch's streaming thread; nothing waits for it.
+    const HRESULT hr = g_pVideoControl->SetMode(g_pStillCapturePin.Get(), VideoControlFlag_Trigger);
+    if (FAILED(hr))
+        DebugLog(1, L"Error CaptureStillFrame....0x%x %d\r\n", static_cast<unsigned>(hr),
+                 static_cast<int>(GetLastError()));
+    return UVCCAM_OK;
+}
+
+double ReadAverageFrameRate()
+{
+    // The Enhanced Video Renderer filter has no IQualProp under Wine (only its presenter does),
+    // so there the answer is 0.
+    if (!g_pVideoRenderer)
+        return 0.0;
+    ComPtr<IQualProp> quality;
+    if (FAILED(g_pVideoRenderer->QueryInterface(
+            IID_IQualProp, reinterpret_cast<void **>(quality.GetAddressOf()))))
+        return 0.0;
+    int hundredths = 0; // frames per second times 100
+    if (quality->get_AvgFrameRate(&hundredths) != S_OK)
+        return 0.0;
+    return static_cast<double>(hundredths / 100);
+}
+
+} // namespace
+
+extern "C" int32_t __cdecl CaptureStillFrame()
+{
+    return GuardedCall(L"Exception CaptureStillFrame\r\n", UVCCAM_FAILED, TriggerStill);
+}
+
+extern "C" double __cdecl GetAverageFrameRate()
+{
+    return GuardedCall(L"Exception GetAverageFrameRate....\r\n", 0.0, ReadAverageFrameRate);
+}
