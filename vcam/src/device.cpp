@@ -1,0 +1,146 @@
+#include "device.h"
+
+#include <algorithm>
+
+#include "filter.h"
+
+namespace vcam {
+
+namespace {
+// A long-running test keeps the newest requests.
+constexpr std::size_t kWireLogLimit = 20000;
+} // namespace
+
+Device::Device(int id, const DeviceModel &model, std::wstring path, std::wstring name,
+               std::wstring keyName, std::wstring token)
+    : id_(id), model_(model), path_(std::move(path)), name_(std::move(name)),
+      keyName_(std::move(keyName)), token_(std::move(token)), firmware_(DefaultUniqueId(id))
+{
+}
+
+std::array<std::uint8_t, 8> Device::DefaultUniqueId(int id)
+{
+    // "VCAM" and a serial number: unique per device of the process.
+    auto serial = static_cast<std::uint32_t>(0x20260000u + static_cast<std::uint32_t>(id));
+    return {0x56,
+            0x43,
+            0x41,
+            0x4D,
+            static_cast<std::uint8_t>(serial >> 24),
+            static_cast<std::uint8_t>(serial >> 16),
+            static_cast<std::uint8_t>(serial >> 8),
+            static_cast<std::uint8_t>(serial)};
+}
+
+void Device::Remove()
+{
+    removed_ = true;
+    // The filters' own destructors detach under the same lock, so none goes away meanwhile.
+    std::lock_guard<std::mutex> lock(filtersMutex_);
+    for (CaptureFilter *filter : filters_)
+        filter->OnDeviceRemoved();
+}
+
+void Device::Attach(CaptureFilter *filter)
+{
+    std::lock_guard<std::mutex> lock(filtersMutex_);
+    filters_.push_back(filter);
+}
+
+void Device::Detach(CaptureFilter *filter)
+{
+    std::lock_guard<std::mutex> lock(filtersMutex_);
+    filters_.erase(std::remove(filters_.begin(), filters_.end(), filter), filters_.end());
+}
+
+const StandardControlSpec *Device::FindControl(ControlSet set, long property) const
+{
+    const auto &specs = set == ControlSet::ProcAmp ? model_.procAmp : model_.cameraControl;
+    for (const auto &spec : specs)
+        if (spec.property == property)
+            return &spec;
+    return nullptr;
+}
+
+StandardControlValue Device::GetControl(ControlSet set, long property)
+{
+    std::lock_guard<std::mutex> lock(controlsMutex_);
+    auto key = std::make_pair(static_cast<int>(set), property);
+    auto it = controls_.find(key);
+    if (it != controls_.end())
+        return it->second;
+    const StandardControlSpec *spec = FindControl(set, property);
+    return spec == nullptr ? StandardControlValue{0, 0}
+                           : StandardControlValue{spec->defaultValue, spec->defaultFlags};
+}
+
+void Device::SetControl(ControlSet set, long property, StandardControlValue value)
+{
+    std::lock_guard<std::mutex> lock(controlsMutex_);
+    controls_[std::make_pair(static_cast<int>(set), property)] = value;
+}
+
+void Device::FailPropertyCalls(int count, HRESULT hr)
+{
+    std::lock_guard<std::mutex> lock(faultsMutex_);
+    failCount_ = count < 0 ? 0 : count;
+    failResult_ = hr;
+}
+
+bool Device::TakePropertyFailure(HRESULT *hr)
+{
+    std::lock_guard<std::mutex> lock(faultsMutex_);
+    if (failCount_ <= 0)
+        return false;
+    --failCount_;
+    *hr = failResult_;
+    return true;
+}
+
+void Device::SetInterfaceRefused(REFIID iid, bool refuse)
+{
+    std::lock_guard<std::mutex> lock(faultsMutex_);
+    auto it = std::find(refusedInterfaces_.begin(), refusedInterfaces_.end(), iid);
+    if (refuse && it == refusedInterfaces_.end())
+        refusedInterfaces_.push_back(iid);
+    else if (!refuse && it != refusedInterfaces_.end())
+        refusedInterfaces_.erase(it);
+}
+
+bool Device::InterfaceRefused(REFIID iid)
+{
+    std::lock_guard<std::mutex> lock(faultsMutex_);
+    return std::find(refusedInterfaces_.begin(), refusedInterfaces_.end(), iid) !=
+           refusedInterfaces_.end();
+}
+
+void Device::LogWire(const VcamWireRecord &record)
+{
+    std::lock_guard<std::mutex> lock(wireMutex_);
+    if (wireLog_.size() >= kWireLogLimit)
+        wireLog_.erase(wireLog_.begin());
+    wireLog_.push_back(record);
+}
+
+int Device::WireLogCount()
+{
+    std::lock_guard<std::mutex> lock(wireMutex_);
+    return static_cast<int>(wireLog_.size());
+}
+
+bool Device::WireLogGet(int index, VcamWireRecord *record)
+{
+    std::lock_guard<std::mutex> lock(wireMutex_);
+    if (index < 0 || static_cast<std::size_t>(index) >= wireLog_.size())
+        return false;
+    *record = wireLog_[static_cast<std::size_t>(index)];
+    return true;
+}
+
+void Device::WireLogClear()
+{
+    std::lock_guard<std::mutex> lock(wireMutex_);
+    wireLog_.clear();
+}
+
+} // namespace vcam

@@ -1,0 +1,33 @@
+// The process-wide table of virtual devices and their registrations.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "device.h"
+
+namespace vcam {
+
+// At most this many devices are registered at once.
+constexpr int kMaxDevices = 25;
+
+struct AddResult {
+    int id = -1; // negative: failure
+    std::wstring path;
+};
+
+// Registers a new device. path or name null: the model's generated path or default name.
+AddResult AddDevice(int model, const wchar_t *path, const wchar_t *name);
+// The device of an id (also an unplugged one, until it is removed), or null.
+std::shared_ptr<Device> FindDevice(int id);
+// The registered device whose entry carries token, or null.
+std::shared_ptr<Device> FindDeviceByToken(const std::wstring &token);
+// Removes the registration, stops the device and forgets it. False for an unknown id.
+bool RemoveDevice(int id);
+void RemoveAllDevices();
+// Unplug: removes the registration and stops the device, but keeps it for observation.
+std::shared_ptr<Device> UnplugDevice(int id);
+
+} // namespace vcam

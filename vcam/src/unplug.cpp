@@ -1,0 +1,70 @@
+#include "unplug.h"
+
+#include <dbt.h>
+
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+namespace vcam {
+
+namespace {
+
+// KSCATEGORY_CAPTURE {65E8773D-8F56-11D0-A3B9-00A0C9223196}
+constexpr GUID kCaptureCategory = {0x65E8773D, 0x8F56, 0x11D0,
+                                   {0xA3, 0xB9, 0x00, 0xA0, 0xC9, 0x22, 0x31, 0x96}};
+
+// A window that does not answer in time may still read the message later: its record must
+// outlive the send, so such records are kept to the end of the process.
+constexpr UINT kSendTimeoutMs = 10000;
+std::mutex g_keptMutex;
+std::deque<std::vector<BYTE>> g_kept;
+
+BOOL CALLBACK CollectWindow(HWND window, LPARAM param)
+{
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == GetCurrentProcessId())
+        reinterpret_cast<std::vector<HWND> *>(param)->push_back(window);
+    return TRUE;
+}
+
+std::vector<HWND> ProcessWindows()
+{
+    std::vector<HWND> windows;
+    EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&windows));
+    // Message-only windows (a library's notification window is often one) are not top-level.
+    for (HWND window = FindWindowExW(HWND_MESSAGE, nullptr, nullptr, nullptr); window != nullptr;
+         window = FindWindowExW(HWND_MESSAGE, window, nullptr, nullptr))
+        CollectWindow(window, reinterpret_cast<LPARAM>(&windows));
+    return windows;
+}
+
+} // namespace
+
+void BroadcastDeviceChange(WPARAM event, const std::wstring &path)
+{
+    const std::size_t nameOffset = offsetof(DEV_BROADCAST_DEVICEINTERFACE_W, dbcc_name);
+    std::vector<BYTE> record(nameOffset + (path.size() + 1) * sizeof(wchar_t));
+    auto *broadcast = reinterpret_cast<DEV_BROADCAST_DEVICEINTERFACE_W *>(record.data());
+    broadcast->dbcc_size = static_cast<DWORD>(record.size());
+    broadcast->dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+    broadcast->dbcc_classguid = kCaptureCategory;
+    std::memcpy(record.data() + nameOffset, path.c_str(), (path.size() + 1) * sizeof(wchar_t));
+
+    bool answeredInTime = true;
+    for (HWND window : ProcessWindows()) {
+        DWORD_PTR result = 0;
+        if (SendMessageTimeoutW(window, WM_DEVICECHANGE, event,
+                                reinterpret_cast<LPARAM>(record.data()), SMTO_NORMAL,
+                                kSendTimeoutMs, &result) == 0)
+            answeredInTime = false;
+    }
+    if (!answeredInTime) {
+        std::lock_guard<std::mutex> lock(g_keptMutex);
+        g_kept.push_back(std::move(record));
+    }
+}
+
+} // namespace vcam

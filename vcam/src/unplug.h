@@ -1,0 +1,16 @@
+// Device-change notifications as the system sends them to the windows that registered for
+// capture-device interfaces.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace vcam {
+
+// Sends WM_DEVICECHANGE (event: DBT_DEVICEARRIVAL or DBT_DEVICEREMOVECOMPLETE) with a
+// DEV_BROADCAST_DEVICEINTERFACE_W of KSCATEGORY_CAPTURE naming path to every top-level and
+// message-only window of this process, and returns when each has handled it.
+void BroadcastDeviceChange(WPARAM event, const std::wstring &path);
+
+} // namespace vcam
