@@ -20,12 +20,18 @@ protected:
         g_pKsControl = static_cast<IKsControl *>(&node);
         g_xuNodeId = kNodeId;
         g_bDeviceOpen = true;
-        for (size_t i = 0; i < 32; ++i) {
+        for (size_t i = 0; i < 32; ++i)
             previous[i] = static_cast<BYTE>(0x40 + i);
-            reply[i] = static_cast<BYTE>(0x80 + i); // never 1: only a status byte may say success
-        }
-        reply[0] = 0x33;
         std::memcpy(g_xuBuffer, previous, sizeof(previous));
+        ResetReply();
+    }
+
+    // The reply pattern: 0x80 + i, byte 0 = 0x33. Never 1: only a status byte may say success.
+    void ResetReply()
+    {
+        for (size_t i = 0; i < 32; ++i)
+            reply[i] = static_cast<BYTE>(0x80 + i);
+        reply[0] = 0x33;
     }
 
     void TearDown() override

@@ -1,0 +1,329 @@
+// Opening and closing the extension-unit channel over a fake system device enumerator, and the
+// supported-device check.
+#include <gtest/gtest.h>
+
+#include <objbase.h>
+
+#include <algorithm>
+#include <cwctype>
+#include <memory>
+#include <string>
+
+#include "log_capture.h"
+#include "uvccam_ids.h"
+#include "xu_channel.h"
+#include "xu_fakes.h"
+
+namespace {
+
+std::wstring Lower(std::wstring text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); });
+    return text;
+}
+
+std::wstring Upper(std::wstring text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](wchar_t c) { return static_cast<wchar_t>(std::towupper(c)); });
+    return text;
+}
+
+std::wstring UsbPath(const std::wstring &vendor, const std::wstring &product,
+                     const std::wstring &instance = L"7&1a2b3c4d&0&0000")
+{
+    return L"\\\\?\\usb#vid_" + vendor + L"&pid_" + product + L"&mi_00#" + instance +
+           L"#{65e8773d-8f56-11d0-a3b9-00a0c9223196}\\global";
+}
+
+const std::wstring kVendor = Lower(UVCCAM_VENDOR_ID_TEXT);
+const std::wstring kProduct = Lower(UVCCAM_PRODUCT_ID_TEXT);
+const std::wstring kSupportedPath = UsbPath(kVendor, kProduct);
+const std::wstring kOtherVendorPath = UsbPath(L"046d", kProduct, L"7&0&0&0001");
+
+class XuChannelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+        g_xuNodeId = 0;
+    }
+
+    void TearDown() override
+    {
+        DeinitExtUnit();
+        enumerator_.reset();
+        for (const auto &device : devices_)
+            EXPECT_TRUE(device->AllReleased()) << "references left on " << Narrow(device->path);
+        CoUninitialize();
+    }
+
+    FakeDevice &AddDevice(const std::wstring &path)
+    {
+        devices_.push_back(std::make_unique<FakeDevice>(path));
+        return *devices_.back();
+    }
+
+    FakeDeviceEnumerator &Enumerator()
+    {
+        if (!enumerator_) {
+            std::vector<FakeDevice *> listed;
+            for (const auto &device : devices_)
+                listed.push_back(device.get());
+            enumerator_ = std::make_unique<FakeDeviceEnumerator>(listed);
+        }
+        return *enumerator_;
+    }
+
+    // InitExtensionUnit with a copy of path, which it may upper-case.
+    bool Open(const std::wstring &path)
+    {
+        Enumerator();
+        wanted_ = path;
+        return InitExtensionUnit(wanted_.data());
+    }
+
+    static std::string Narrow(const std::wstring &text) { return {text.begin(), text.end()}; }
+
+    std::wstring wanted_;
+    std::vector<std::unique_ptr<FakeDevice>> devices_;
+    std::unique_ptr<FakeDeviceEnumerator> enumerator_;
+};
+
+} // namespace
+
+TEST(XuSupportedDevice, TheIdsAreReadAfterVidAndPidWithoutRegardToCase)
+{
+    struct Case {
+        std::wstring path;
+        int supported;
+    };
+    const Case cases[] = {
+        {kSupportedPath, 1},
+        {Upper(kSupportedPath), 1},
+        {L"\\\\?\\USB#Vid_" + kVendor + L"&pId_" + Upper(kProduct) + L"#x", 1},
+        {L"\\\\?\\usb#pid_" + kProduct + L"&vid_" + kVendor + L"#x", 1},
+        {L"\\\\?\\usb#vid_" + kVendor + L"9&pid_" + kProduct + L"9#x", 1}, // four digits count
+        {kOtherVendorPath, 0},
+        {UsbPath(kVendor, L"0012"), 0},
+        {L"\\\\?\\root#image#0000#{65e8773d-8f56-11d0-a3b9-00a0c9223196}", 0},
+        {L"\\\\?\\usb#pid_" + kProduct + L"&vid_" + kVendor.substr(0, 3), 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.path.begin(), c.path.end()));
+        std::wstring path = c.path;
+        LogCapture log;
+
+        EXPECT_EQ(IsTRVDevice(path.data()), c.supported);
+
+        EXPECT_EQ(path, Upper(c.path)) << "upper-cased in place";
+        std::vector<std::wstring> expected = {L"IsTRVDevice ++\r\n"};
+        if (c.supported == 0)
+            expected.push_back(L"IsTRVDevice --\r\n");
+        EXPECT_EQ(log.Lines(), expected);
+    }
+}
+
+TEST_F(XuChannelTest, OpensTheVendorNodeOfTheMatchingDevice)
+{
+    FakeDevice &other = AddDevice(kOtherVendorPath);
+    FakeDevice &camera = AddDevice(kSupportedPath);
+    LogCapture log;
+
+    ASSERT_TRUE(Open(Upper(kSupportedPath)));
+
+    EXPECT_EQ(Enumerator().categoriesAskedFor,
+              std::vector<GUID>{CLSID_VideoInputDeviceCategory});
+    EXPECT_EQ(other.filterBinds, 0);
+    EXPECT_EQ(camera.filterBinds, 1);
+    EXPECT_EQ(g_xuNodeId, 1u); // the second node is the vendor node
+    EXPECT_EQ(camera.nodeInstancesAskedFor, std::vector<DWORD>{1});
+    EXPECT_EQ(g_pKsControl.Get(), static_cast<IKsControl *>(&camera.node));
+    // The channel's own filter and topology are given back once the node instance exists.
+    EXPECT_EQ(camera.filter.refs, 1);
+    EXPECT_EQ(camera.node.refs, 3); // the node instance and its control interface
+    EXPECT_EQ(log.Count(L"Printing device path with InstanceID\r\n"), 2u);
+    EXPECT_EQ(log.Count(L" KSTopologyInitialize  Sucesss"), 1u);
+
+    LogCapture closing;
+    EXPECT_EQ(DeinitExtUnit(), 1);
+    EXPECT_FALSE(g_pKsControl);
+    EXPECT_FALSE(g_pUnkOuter);
+    EXPECT_EQ(g_xuNodeId, 1u) << "the index outlives the channel";
+    EXPECT_TRUE(camera.AllReleased());
+    EXPECT_EQ(closing.Lines(), (std::vector<std::wstring>{L"able to obtain DeinitExtUnit \n", L"\r\n"}));
+}
+
+TEST_F(XuChannelTest, TheWalkDecidesOnEveryDevice)
+{
+    struct Device {
+        std::wstring path;
+        HRESULT bagResult = S_OK;
+        bool pathReadable = true;
+    };
+    struct Case {
+        const char *name;
+        std::vector<Device> devices;
+        bool opened;
+        bool controlObtained;
+        std::vector<int> pathReads; // per device
+    };
+    const Device camera{kSupportedPath};
+    const Device other{kOtherVendorPath};
+    const Device brokenBag{UsbPath(kVendor, kProduct, L"9&9&9&9"), E_FAIL};
+    const Device noPath{UsbPath(kVendor, kProduct, L"8&8&8&8"), S_OK, false};
+    const Case cases[] = {
+        {"the walk goes on after the match", {camera, other}, true, true, {1, 1}},
+        {"a later bag that cannot be bound fails the open", {camera, brokenBag}, false, false,
+         {1, 0}},
+        {"an earlier bag that cannot be bound ends the walk", {brokenBag, camera}, false, false,
+         {0, 0}},
+        {"a device without a path is passed over", {noPath, camera}, true, true, {0, 1}},
+        {"no device matches", {other}, false, false, {1}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DeinitExtUnit();
+        enumerator_.reset();
+        devices_.clear();
+        for (const Device &d : c.devices) {
+            FakeDevice &device = AddDevice(d.path);
+            device.bagResult = d.bagResult;
+            device.pathReadable = d.pathReadable;
+        }
+
+        EXPECT_EQ(Open(kSupportedPath), c.opened);
+
+        EXPECT_EQ(static_cast<bool>(g_pKsControl), c.controlObtained);
+        for (size_t i = 0; i < c.devices.size(); ++i)
+            EXPECT_EQ(devices_[i]->pathReads, c.pathReads[i]) << "device " << i;
+    }
+}
+
+TEST_F(XuChannelTest, PathsAreComparedOnTheir259FirstCharacters)
+{
+    const std::wstring longPath = kSupportedPath + std::wstring(300 - kSupportedPath.size(), L'x');
+    ASSERT_EQ(longPath.size(), 300u);
+    struct Case {
+        const char *name;
+        std::wstring wanted;
+        bool opened;
+    };
+    const Case cases[] = {
+        {"the whole path", longPath, true},
+        {"cut at 259", longPath.substr(0, 259), true},
+        {"different after 259", longPath.substr(0, 259) + L"yyyy", true},
+        {"different before 259", longPath.substr(0, 200) + std::wstring(100, L'y'), false},
+        {"one character short", longPath.substr(0, 258), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DeinitExtUnit();
+        enumerator_.reset();
+        devices_.clear();
+        AddDevice(longPath);
+        EXPECT_EQ(Open(c.wanted), c.opened);
+    }
+}
+
+TEST_F(XuChannelTest, WithoutAVendorNodeTheIndexStaysAndItsInstanceIsAskedFor)
+{
+    FakeDevice &camera = AddDevice(kSupportedPath);
+    camera.nodeTypes = {kCameraTerminalNode, kCameraTerminalNode};
+    g_xuNodeId = 7;
+
+    EXPECT_TRUE(Open(kSupportedPath));
+
+    EXPECT_EQ(g_xuNodeId, 7u);
+    EXPECT_EQ(camera.nodeInstancesAskedFor, std::vector<DWORD>{7});
+}
+
+TEST_F(XuChannelTest, OpenReportsSuccessWhileTheChannelStaysClosed)
+{
+    struct Case {
+        const char *name;
+        HRESULT nodeInstanceResult;
+        bool answersKsControl;
+        std::vector<std::wstring> lines;
+        bool nodeInstanceHeld;
+    };
+    const Case cases[] = {
+        {"no node instance", E_FAIL, true,
+         {L"ERROR: Unable to Create g_pUnkOuter instancer 80004005\n"}, false},
+        {"no control interface", S_OK, false,
+         {L"InitExtensionunit :: IksControlInitialize failed ....\r\n"}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DeinitExtUnit();
+        enumerator_.reset();
+        devices_.clear();
+        FakeDevice &camera = AddDevice(kSupportedPath);
+        camera.nodeInstanceResult = c.nodeInstanceResult;
+        camera.node.answersKsControl = c.answersKsControl;
+        LogCapture log;
+
+        EXPECT_TRUE(Open(kSupportedPath));
+
+        EXPECT_FALSE(g_pKsControl);
+        EXPECT_EQ(static_cast<bool>(g_pUnkOuter), c.nodeInstanceHeld);
+        for (const std::wstring &line : c.lines)
+            EXPECT_EQ(log.Count(line), 1u);
+        EXPECT_EQ(log.Contains(L"Unable to obtain IksControlInitialize hr = 80004002 GatLastError() = "),
+                  !c.answersKsControl);
+    }
+}
+
+TEST_F(XuChannelTest, WithoutAFilterOrATopologyTheOpenFails)
+{
+    struct Case {
+        const char *name;
+        HRESULT bindResult;
+        bool hasTopology;
+        std::vector<std::wstring> lines;
+    };
+    const Case cases[] = {
+        {"no filter", E_FAIL, true, {L"Unable to obtain IBaseFilter 80004005\n"}},
+        {"no topology", S_OK, false,
+         {L"Unable to obtain Get video input filter 80004002\n",
+          L"KSTopologyInitialize pKsTopologyInfo is  Invalid hr = 80004002\n"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DeinitExtUnit();
+        enumerator_.reset();
+        devices_.clear();
+        FakeDevice &camera = AddDevice(kSupportedPath);
+        camera.bindResult = c.bindResult;
+        camera.hasTopology = c.hasTopology;
+        LogCapture log;
+
+        EXPECT_FALSE(Open(kSupportedPath));
+
+        EXPECT_FALSE(g_pUnkOuter);
+        EXPECT_TRUE(camera.nodeInstancesAskedFor.empty());
+        for (const std::wstring &line : c.lines)
+            EXPECT_EQ(log.Count(line), 1u);
+        EXPECT_FALSE(log.Contains(L"Sucesss"));
+    }
+}
+
+TEST_F(XuChannelTest, WithoutEnumeratorsOrDevicesTheOpenFails)
+{
+    {
+        LogCapture log;
+        EXPECT_FALSE(InitExtensionUnit(nullptr));
+        EXPECT_TRUE(log.Lines().empty());
+    }
+    {
+        Enumerator(); // no devices: the category answers S_FALSE
+        LogCapture log;
+        EXPECT_FALSE(Open(kSupportedPath));
+        EXPECT_EQ(log.Count(L"DeviceManager::DetectDevice -- false \n"), 1u);
+    }
+    Enumerator().refuseCreation = true;
+    LogCapture log;
+    EXPECT_FALSE(Open(kSupportedPath));
+    EXPECT_EQ(log.Count(L"Cocreateinstance failed...0\n"), 1u);
+}
