@@ -85,21 +85,27 @@ int KSTopologyInitialize(IMoniker *moniker)
             return 0;
         }
 
-        // Without a vendor node the index stays as it was, and the instance is asked for that.
         DWORD nodeCount = 0;
         (void)topology->get_NumNodes(&nodeCount);
-        for (DWORD node = 0; node < nodeCount; ++node) {
+        bool found = false;
+        for (DWORD node = 0; node < nodeCount && !found; ++node) {
             GUID nodeType = GUID_NULL;
             (void)topology->get_NodeType(node, &nodeType);
-            if (IsEqualGUID(nodeType, KSNODETYPE_DEV_SPECIFIC)) {
+            found = IsEqualGUID(nodeType, KSNODETYPE_DEV_SPECIFIC);
+            if (found)
                 g_xuNodeId = node;
-                break;
-            }
         }
-        hr = topology->CreateNodeInstance(g_xuNodeId, IID_IUnknown,
-                                          reinterpret_cast<void **>(g_pUnkOuter.ReleaseAndGetAddressOf()));
-        if (hr != S_OK)
-            DebugLog(1, L"ERROR: Unable to Create g_pUnkOuter instancer %x\n", hr);
+        // A camera without a vendor node keeps the channel closed. The index (left as it was)
+        // would name some other node, or one of an earlier camera, and vendor commands must not
+        // go there.
+        g_pUnkOuter.Reset();
+        if (found) {
+            hr = topology->CreateNodeInstance(
+                g_xuNodeId, IID_IUnknown,
+                reinterpret_cast<void **>(g_pUnkOuter.ReleaseAndGetAddressOf()));
+            if (hr != S_OK)
+                DebugLog(1, L"ERROR: Unable to Create g_pUnkOuter instancer %x\n", hr);
+        }
         DebugLog(1, L" KSTopologyInitialize  Sucesss");
         return 1;
     } catch (...) {

@@ -227,16 +227,20 @@ TEST_F(XuChannelTest, PathsAreComparedOnTheir259FirstCharacters)
     }
 }
 
-TEST_F(XuChannelTest, WithoutAVendorNodeTheIndexStaysAndItsInstanceIsAskedFor)
+TEST_F(XuChannelTest, WithoutAVendorNodeNoOtherNodeIsOpened)
 {
     FakeDevice &camera = AddDevice(kSupportedPath);
     camera.nodeTypes = {kCameraTerminalNode, kCameraTerminalNode};
-    g_xuNodeId = 7;
+    g_xuNodeId = 1; // left by an earlier camera, whose vendor node it named
+    LogCapture log;
 
-    EXPECT_TRUE(Open(kSupportedPath));
+    EXPECT_TRUE(Open(kSupportedPath)); // the walk itself succeeded
 
-    EXPECT_EQ(g_xuNodeId, 7u);
-    EXPECT_EQ(camera.nodeInstancesAskedFor, std::vector<DWORD>{7});
+    EXPECT_EQ(g_xuNodeId, 1u);
+    EXPECT_TRUE(camera.nodeInstancesAskedFor.empty());
+    EXPECT_FALSE(g_pUnkOuter);
+    EXPECT_FALSE(g_pKsControl);
+    EXPECT_EQ(log.Count(L" KSTopologyInitialize  Sucesss"), 1u);
 }
 
 TEST_F(XuChannelTest, OpenReportsSuccessWhileTheChannelStaysClosed)

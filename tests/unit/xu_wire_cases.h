@@ -75,7 +75,8 @@ constexpr ULONG kOrla = 6;
 } // namespace xu_cases
 
 // One case per vendor export that runs through the command buffer (all but the firmware
-// version and the unique identifier, which have cases of their own).
+// version and the unique identifier, which have cases of their own). The setters' values lie
+// inside the virtual camera's ranges, so its firmware accepts them.
 inline std::vector<XuWireCase> XuWireCases()
 {
     using namespace xu_cases;
@@ -99,8 +100,8 @@ inline std::vector<XuWireCase> XuWireCases()
         {XU_EXPORT(GetContrast), false, {}, 0, kCamera, XuStart::Zeros, {{1, 0x02}, {2, 1}}, 8, 5,
          1, 3, true, true, L"GetContrastValue passed...\r\n", L"GetContrastValue failed...\r\n",
          text, L"Exception GetContrastvalue...\r\n", L"Exception GetContrast...\r\n"},
-        {XU_EXPORT(SetSaturation), true, {0x7F}, 1, kCamera, XuStart::Zeros,
-         {{1, 0x03}, {2, 2}, {3, 0x7F}}, 8, 0, 0, 0, true, true,
+        {XU_EXPORT(SetSaturation), true, {0x40}, 1, kCamera, XuStart::Zeros,
+         {{1, 0x03}, {2, 2}, {3, 0x40}}, 8, 0, 0, 0, true, true,
          L"SetSaturationValue passed...\r\n", L"SetSaturationValue failed...\r\n", text,
          L"Exception SetSaturationValue...\r\n", L"Exception SetSaturation...\r\n"},
         {XU_EXPORT(GetSaturation), false, {}, 0, kCamera, XuStart::Zeros, {{1, 0x03}, {2, 1}}, 8,
@@ -115,8 +116,8 @@ inline std::vector<XuWireCase> XuWireCases()
          5, 1, 3, true, true, L"GetSharpnessValue passed...\r\n",
          L"GetSharpnessValue failed...\r\n", text, L"Exception GetSharpnessValue...\r\n",
          L"Exception GetSharpness...\r\n"},
-        {XU_EXPORT(SetGain), true, {0xFF}, 1, kCamera, XuStart::Zeros,
-         {{1, 0x08}, {2, 2}, {3, 0xFF}}, 8, 0, 0, 0, true, true, L"SetGainValue passed...\r\n",
+        {XU_EXPORT(SetGain), true, {0x21}, 1, kCamera, XuStart::Zeros,
+         {{1, 0x08}, {2, 2}, {3, 0x21}}, 8, 0, 0, 0, true, true, L"SetGainValue passed...\r\n",
          L"SetGainValue failed...\r\n", text, L"Exception SetGainValue...\r\n",
          L"Exception SetGain...\r\n"},
         {XU_EXPORT(GetGain), false, {}, 0, kCamera, XuStart::Zeros, {{1, 0x08}, {2, 1}}, 8, 5, 1,
@@ -124,8 +125,8 @@ inline std::vector<XuWireCase> XuWireCases()
          L"Exception GetGainValue...\r\n", L"Exception GetGain...\r\n"},
 
         // image quality: 16- and 32-bit range controls and the two automatic modes, written out
-        {XU_EXPORT(SetGamma), true, {0x1234}, 2, kCamera, XuStart::Previous,
-         {{1, 0x05}, {2, 2}, {3, 0x12}, {4, 0x34}}, 13, 0, 0, 0, true, false,
+        {XU_EXPORT(SetGamma), true, {0x012C}, 2, kCamera, XuStart::Previous,
+         {{1, 0x05}, {2, 2}, {3, 0x01}, {4, 0x2C}}, 13, 0, 0, 0, true, false,
          L"SetGammaValue passed...\r\n", L"SetGammaValue failed...\r\n", text,
          L"Exception SetGammaValue...\r\n", L"Exception SetGamma...\r\n"},
         {XU_EXPORT(GetGamma), false, {}, 0, kCamera, XuStart::Zeros, {{1, 0x05}, {2, 1}}, 13, 5,
@@ -139,8 +140,8 @@ inline std::vector<XuWireCase> XuWireCases()
          {{1, 0x06}, {2, 1}}, 13, 5, 2, 3, true, false, L"GetWhiteBalanceValue passed...\r\n",
          L"GetWhiteBalanceValue failed...\r\n", text, L"Exception GetWhiteBalanceValue...\r\n",
          L"Exception GetWhiteBalance...\r\n"},
-        {XU_EXPORT(SetExposure), true, {0x12345678}, 4, kCamera, XuStart::Previous,
-         {{1, 0x0B}, {2, 2}, {3, 0x12}, {4, 0x34}, {5, 0x56}, {6, 0x78}}, 23, 0, 0, 0, true,
+        {XU_EXPORT(SetExposure), true, {0x00001388}, 4, kCamera, XuStart::Previous,
+         {{1, 0x0B}, {2, 2}, {3, 0x00}, {4, 0x00}, {5, 0x13}, {6, 0x88}}, 23, 0, 0, 0, true,
          false, L"SetExposureValue passed...\r\n", L"SetExposureValue failed...\r\n", text,
          L"Exception SetExposureValue...\r\n", L"Exception SetExposure...\r\n"},
         {XU_EXPORT(GetExposure), false, {}, 0, kCamera, XuStart::Zeros, {{1, 0x0B}, {2, 1}}, 23,
