@@ -86,3 +86,40 @@ int PinCount(IBaseFilter *filter)
         ++count;
     return count;
 }
+
+const CLSID kClsidSampleGrabber = {0xC1F400A0, 0x3F08, 0x11D3,
+                                   {0x9F, 0x0B, 0x00, 0x60, 0x08, 0x03, 0x9E, 0x37}};
+const CLSID kClsidNullRenderer = {0xC1F400A4, 0x3F08, 0x11D3,
+                                  {0x9F, 0x0B, 0x00, 0x60, 0x08, 0x03, 0x9E, 0x37}};
+const CLSID kClsidEnhancedVideoRenderer = {0xFA10746C, 0x9B63, 0x4B6C,
+                                           {0xBC, 0x49, 0xFC, 0x30, 0x0E, 0xA5, 0xF2, 0x56}};
+const GUID kVideoRenderService = {0x1092A86C, 0xAB1A, 0x459A,
+                                  {0xA3, 0x36, 0x83, 0x1F, 0xBC, 0x4D, 0x11, 0xFF}};
+
+std::wstring TestOutputPath(const std::wstring &file)
+{
+#ifdef VCAM_TEST_OUTPUT_DIR
+    std::string unixDir = VCAM_TEST_OUTPUT_DIR;
+    // Wine's drive Z: is the root of the Unix file system.
+    std::wstring dir = L"Z:" + std::wstring(unixDir.begin(), unixDir.end());
+    for (auto &c : dir)
+        if (c == L'/')
+            c = L'\\';
+    CreateDirectoryW(dir.c_str(), nullptr);
+    return dir + L"\\" + file;
+#else
+    return file;
+#endif
+}
+
+bool WriteFileBytes(const std::wstring &path, const void *data, std::size_t size)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    BOOL ok = WriteFile(file, data, static_cast<DWORD>(size), &written, nullptr);
+    CloseHandle(file);
+    return ok && written == size;
+}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <windows.h>
+#include <oleauto.h>
 // strmif.h brings ddraw.h, which must come before ksmedia.h.
 #include <dshow.h>
 #include <ks.h>
@@ -100,3 +101,14 @@ int PinCount(IBaseFilter *filter);
 // {A8E5782B-36E6-4FA1-87F8-83E32B323124}: the extension unit's property set.
 extern const GUID kXuSet;
 extern const GUID kNodeDevSpecific;
+
+// Filters of qedit.dll and evr.dll, which MinGW-w64's headers do not name.
+extern const CLSID kClsidSampleGrabber;
+extern const CLSID kClsidNullRenderer;
+extern const CLSID kClsidEnhancedVideoRenderer;
+// MR_VIDEO_RENDER_SERVICE
+extern const GUID kVideoRenderService;
+
+// The output directory of the tests' files (decoded by a later CTest entry), as a Windows path.
+std::wstring TestOutputPath(const std::wstring &file);
+bool WriteFileBytes(const std::wstring &path, const void *data, std::size_t size);

@@ -1,0 +1,310 @@
+// The graph the library builds, built here without the library and run on Wine's own filters:
+// capture pin -> Smart Tee -> Enhanced Video Renderer in a window; still pin -> Sample Grabber ->
+// Null Renderer.
+#include <gtest/gtest.h>
+
+#include <d3d9.h>
+#include <evr.h>
+#include <mftransform.h>
+#include <qedit.h>
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include "com_helpers.h"
+#include "host_window.h"
+#include "vcam_fixture.h"
+
+namespace {
+
+// The host's side of the still branch: keeps what BufferCB hands over.
+class StillCatcher : public ISampleGrabberCB {
+public:
+    STDMETHODIMP QueryInterface(REFIID iid, void **object) override
+    {
+        if (iid == IID_IUnknown || iid == __uuidof(ISampleGrabberCB)) {
+            *object = static_cast<ISampleGrabberCB *>(this);
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    // A stack object of the test: the grabber's references do not own it.
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP SampleCB(double, IMediaSample *) override { return E_NOTIMPL; }
+    STDMETHODIMP BufferCB(double, BYTE *buffer, long length) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        last_.assign(buffer, buffer + length);
+        ++count_;
+        return S_OK;
+    }
+    int Count() const { return count_.load(); }
+    std::vector<BYTE> Last()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return last_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<BYTE> last_;
+    std::atomic<int> count_{0};
+};
+
+// Width and height from a JPEG's baseline frame header; false when the data is no complete
+// baseline JPEG (SOI first, SOF0, SOS, EOI last).
+bool ParseJpeg(const std::vector<BYTE> &data, int *width, int *height)
+{
+    if (data.size() < 4 || data[0] != 0xFF || data[1] != 0xD8 || data[data.size() - 2] != 0xFF ||
+        data[data.size() - 1] != 0xD9)
+        return false;
+    bool frame = false;
+    for (std::size_t i = 2; i + 4 <= data.size();) {
+        if (data[i] != 0xFF)
+            return false;
+        BYTE marker = data[i + 1];
+        std::size_t length = (static_cast<std::size_t>(data[i + 2]) << 8) | data[i + 3];
+        if (marker == 0xC0 && i + 9 <= data.size()) {
+            *height = (data[i + 5] << 8) | data[i + 6];
+            *width = (data[i + 7] << 8) | data[i + 8];
+            frame = true;
+        }
+        if (marker == 0xDA)
+            return frame; // entropy-coded data follows the scan header
+        i += 2 + length;
+    }
+    return false;
+}
+
+struct Rgb {
+    int r, g, b;
+};
+
+bool Near(const Rgb &a, const Rgb &b)
+{
+    return std::abs(a.r - b.r) < 48 && std::abs(a.g - b.g) < 48 && std::abs(a.b - b.b) < 48;
+}
+
+// The window's client area as the screen shows it, row by row from the top.
+std::vector<Rgb> CaptureClient(HWND window, int *width, int *height)
+{
+    RECT client{};
+    GetClientRect(window, &client);
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    *width = client.right;
+    *height = client.bottom;
+    std::vector<Rgb> pixels;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = *width;
+    info.bmiHeader.biHeight = -*height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void *bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (bitmap != nullptr) {
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        BitBlt(memory, 0, 0, *width, *height, screen, origin.x, origin.y, SRCCOPY);
+        GdiFlush();
+        const auto *p = static_cast<const BYTE *>(bits);
+        for (int i = 0; i < *width * *height; ++i)
+            pixels.push_back({p[4 * i + 2], p[4 * i + 1], p[4 * i]});
+        SelectObject(memory, old);
+        DeleteObject(bitmap);
+    }
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+// How many of the pattern's eight bars, in their order, a row of the picture shows.
+int BarsInOrder(const std::vector<Rgb> &pixels, int width, int row)
+{
+    static const Rgb kBars[8] = {{255, 255, 255}, {255, 255, 0}, {0, 255, 255}, {0, 255, 0},
+                                 {255, 0, 255},   {255, 0, 0},   {0, 0, 255},   {0, 0, 0}};
+    int next = 0;
+    for (int x = 0; x < width && next < 8; ++x)
+        if (Near(pixels[static_cast<std::size_t>(row) * width + x], kBars[next]))
+            ++next;
+    return next;
+}
+
+class VcamGraph : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        devices.Vcam().RemoveAllDevices();
+        EXPECT_TRUE(devices.Vcam().WaitForNoLiveObjects());
+    }
+
+    // Everything of one graph, released in reverse order by the destructor.
+    struct Graph {
+        ComPtr<IBaseFilter> camera, smartTee, renderer, grabberFilter, nullRenderer;
+        ComPtr<IGraphBuilder> graph;
+        ComPtr<ICaptureGraphBuilder2> builder;
+        ComPtr<IMediaControl> control;
+        ComPtr<IMFVideoDisplayControl> display;
+        ComPtr<IPin> capturePin, stillPin, previewPin;
+        ComPtr<ISampleGrabber> grabber;
+        ComPtr<IAMVideoControl> videoControl;
+        ComPtr<IMFTransform> mixer;
+    };
+
+    template <typename T>
+    static HRESULT Create(REFCLSID clsid, ComPtr<T> &out)
+    {
+        return CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&out));
+    }
+
+    // Builds the library's topology for the device at path.
+    void Build(Graph &g, const std::wstring &path)
+    {
+        g.camera = BindDevice(path);
+        ASSERT_NE(g.camera, nullptr);
+        ASSERT_EQ(Create(CLSID_FilterGraph, g.graph), S_OK);
+        ASSERT_EQ(Create(CLSID_CaptureGraphBuilder2, g.builder), S_OK);
+        ASSERT_EQ(g.builder->SetFiltergraph(g.graph.Get()), S_OK);
+        ASSERT_EQ(g.graph->AddFilter(g.camera.Get(), L"Camera"), S_OK);
+
+        // Both stream configurations, and the current format set back on each pin.
+        for (const GUID *category : {&PIN_CATEGORY_CAPTURE, &PIN_CATEGORY_STILL}) {
+            ComPtr<IAMStreamConfig> config;
+            ASSERT_EQ(g.builder->FindInterface(category, &MEDIATYPE_Video, g.camera.Get(),
+                                               IID_IAMStreamConfig, &config),
+                      S_OK);
+            TaskMediaType current;
+            ASSERT_EQ(config->GetFormat(current.Put()), S_OK);
+            EXPECT_EQ(config->SetFormat(current.Get()), S_OK);
+        }
+
+        ASSERT_EQ(Create(kClsidEnhancedVideoRenderer, g.renderer), S_OK);
+        // Wine's renderer (8.0) crashes when its own mixer is disconnected: it gets one of ours,
+        // swapped for a fresh one before the graph goes (Release), as the library does.
+        ComPtr<IMFVideoRenderer> videoRenderer;
+        ASSERT_EQ(g.renderer.As(&videoRenderer), S_OK);
+        ASSERT_EQ(MFCreateVideoMixer(nullptr, __uuidof(IDirect3DDevice9), IID_PPV_ARGS(&g.mixer)),
+                  S_OK);
+        ASSERT_EQ(videoRenderer->InitializeRenderer(g.mixer.Get(), nullptr), S_OK);
+        ComPtr<IMFGetService> service;
+        ASSERT_EQ(g.renderer.As(&service), S_OK);
+        ASSERT_EQ(service->GetService(kVideoRenderService, IID_PPV_ARGS(&g.display)), S_OK);
+        ASSERT_EQ(g.display->SetVideoWindow(window.Handle()), S_OK);
+        g.display->SetAspectRatioMode(MFVideoARMode_PreservePicture);
+        ASSERT_EQ(g.graph->AddFilter(g.renderer.Get(), L"Enhanced Video Renderer"), S_OK);
+        ASSERT_EQ(Create(CLSID_SmartTee, g.smartTee), S_OK);
+        ASSERT_EQ(g.graph->AddFilter(g.smartTee.Get(), L"SmartTee"), S_OK);
+        ASSERT_EQ(Create(kClsidSampleGrabber, g.grabberFilter), S_OK);
+        ASSERT_EQ(g.graph->AddFilter(g.grabberFilter.Get(), L"Sample Grabber"), S_OK);
+        ASSERT_EQ(Create(kClsidNullRenderer, g.nullRenderer), S_OK);
+        ASSERT_EQ(g.graph->AddFilter(g.nullRenderer.Get(), L"Null Renderer"), S_OK);
+
+        ASSERT_EQ(g.builder->FindPin(g.camera.Get(), PINDIR_OUTPUT, nullptr, nullptr, TRUE, 0,
+                                     &g.capturePin),
+                  S_OK);
+        ASSERT_EQ(g.builder->FindPin(g.camera.Get(), PINDIR_OUTPUT, nullptr, nullptr, TRUE, 1,
+                                     &g.stillPin),
+                  S_OK);
+        ASSERT_EQ(g.builder->RenderStream(nullptr, nullptr, g.capturePin.Get(), nullptr,
+                                          g.smartTee.Get()),
+                  S_OK);
+        ASSERT_EQ(g.builder->FindPin(g.smartTee.Get(), PINDIR_OUTPUT, nullptr, nullptr, TRUE, 1,
+                                     &g.previewPin),
+                  S_OK);
+        ASSERT_EQ(g.builder->RenderStream(nullptr, nullptr, g.stillPin.Get(),
+                                          g.grabberFilter.Get(), g.nullRenderer.Get()),
+                  S_OK);
+        ASSERT_EQ(g.builder->RenderStream(nullptr, &MEDIATYPE_Video, g.previewPin.Get(), nullptr,
+                                          g.renderer.Get()),
+                  S_OK);
+
+        ASSERT_EQ(g.grabberFilter.As(&g.grabber), S_OK);
+        ASSERT_EQ(g.grabber->SetOneShot(TRUE), S_OK);
+        ASSERT_EQ(g.grabber->SetBufferSamples(TRUE), S_OK);
+        ASSERT_EQ(g.grabber->SetCallback(&catcher, 1), S_OK);
+        ASSERT_EQ(g.camera.As(&g.videoControl), S_OK);
+        ASSERT_EQ(g.graph.As(&g.control), S_OK);
+    }
+
+    // Stops the graph and lets the renderer's connected mixer and presenter go without a crash.
+    static void Release(Graph &g)
+    {
+        if (g.control != nullptr)
+            g.control->Stop();
+        ComPtr<IMFVideoRenderer> videoRenderer;
+        if (g.renderer != nullptr && SUCCEEDED(g.renderer.As(&videoRenderer)) &&
+            SUCCEEDED(videoRenderer->InitializeRenderer(nullptr, nullptr))) {
+            for (IUnknown *client : {static_cast<IUnknown *>(g.mixer.Get()),
+                                     static_cast<IUnknown *>(g.display.Get())}) {
+                ComPtr<IMFTopologyServiceLookupClient> lookup;
+                if (client != nullptr && SUCCEEDED(client->QueryInterface(IID_PPV_ARGS(&lookup))))
+                    lookup->ReleaseServicePointers();
+            }
+        }
+        g = Graph{};
+    }
+
+    void Run(Graph &g)
+    {
+        ASSERT_TRUE(SUCCEEDED(g.control->Run()));
+        RECT client{};
+        GetClientRect(window.Handle(), &client);
+        g.display->SetVideoPosition(nullptr, &client);
+    }
+
+    ComApartment com;
+    VcamDevices devices;
+    HostWindow window{640, 520};
+    StillCatcher catcher;
+};
+
+} // namespace
+
+TEST_F(VcamGraph, PreviewRendersStillDecodesStopEndsStreamingAndNothingLeaks)
+{
+    const VcamDevice camera = devices.Add();
+    {
+        Graph g;
+        ASSERT_NO_FATAL_FAILURE(Build(g, camera.path));
+        ASSERT_NO_FATAL_FAILURE(Run(g));
+
+        // Frames reach the renderer's branch at the format's rate.
+        ASSERT_TRUE(PumpUntil([&] { return camera.FramesDelivered(VCAM_PIN_CAPTURE) >= 15; }));
+
+        // The pattern's colour bars are on the screen, in the window (raised above any window of
+        // another test program on the same display).
+        SetWindowPos(window.Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        int width = 0, height = 0, bars = 0;
+        PumpUntil([&] {
+            std::vector<Rgb> pixels = CaptureClient(window.Handle(), &width, &height);
+            bars = pixels.empty() ? 0 : BarsInOrder(pixels, width, height / 4);
+            return bars == 8;
+        });
+        EXPECT_EQ(bars, 8) << "colour bars seen in the window";
+
+        // One trigger, one still: a baseline JPEG in the still pin's current format.
+        EXPECT_EQ(camera.FramesDelivered(VCAM_PIN_STILL), 0);
+        ASSERT_EQ(g.videoControl->SetMode(g.stillPin.Get(), VideoControlFlag_Trigger), S_OK);
+        ASSERT_TRUE(PumpUntil([&] { return catcher.Count() == 1; }));
+        EXPECT_EQ(camera.FramesDelivered(VCAM_PIN_STILL), 1);
+        std::vector<BYTE> still = catcher.Last();
+        int stillWidth = 0, stillHeight = 0;
+        EXPECT_TRUE(ParseJpeg(still, &stillWidth, &stillHeight));
+        EXPECT_EQ(stillWidth, 1280);
+        EXPECT_EQ(stillHeight, 720);
+        EXPECT_TRUE(WriteFileBytes(TestOutputPath(L"graph_still.jpg"), still.data(), still.size()));
+
+        // Stop ends streaming: no frame arrives afterwards.
+        ASSERT_TRUE(SUCCEEDED(g.control->Stop()));
+        const LONG stopped = camera.FramesDelivered(VCAM_PIN_CAPTURE);
+        PumpFor(300);
+        EXPECT_EQ(camera.FramesDelivered(VCAM_PIN_CAPTURE), stopped);
+        Release(g);
+    }
+    EXPECT_TRUE(devices.Vcam().WaitForNoLiveObjects());
+}
