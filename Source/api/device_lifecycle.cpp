@@ -21,6 +21,9 @@ int32_t OpenSequence()
     WriteDirect(L"InitDShow....\r\n");
     std::wmemset(g_szDevicePath, L'\0', kPathChars);
     g_bExtensionUnitReady = false;
+    // A removal heard before this open (also one whose device the host closed inside its status
+    // callback) says nothing about this device: its StopPreview reports status 4 again.
+    g_bDeviceRemoved = false;
     g_pDeviceMoniker = g_pSelectedMoniker.Get();
 
     HRESULT hr = InitCapFilters();

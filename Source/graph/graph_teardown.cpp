@@ -6,6 +6,7 @@
 #include "graph.h"
 #include "graph_objects.h"
 #include "guarded_call.h"
+#include "renderer_mixer.h"
 
 namespace {
 
@@ -79,6 +80,7 @@ void FreeBaseFilters()
 void TearDownGraph()
 {
     CatchLogged(L"Exception TearDownGraph...\r\n", 0, [] {
+        DetachRendererMixer(g_pVideoRenderer.Get(), g_pDisplayControl.Get());
         if (g_pCaptureFilter && g_pGraph)
             NukeDownstream(g_pCaptureFilter.Get());
         // The system capture graph builder keeps no filters of its own to drop.
@@ -95,6 +97,8 @@ void TearDownGraph()
 void FreeCapFilters()
 {
     CatchLogged(L"Exception FreeCapFilters...\r\n", 0, [] {
+        // Releasing the graph disconnects whatever is still connected.
+        DetachRendererMixer(g_pVideoRenderer.Get(), g_pDisplayControl.Get());
         g_pSmartTee.Reset();
         g_pCaptureFilter.Reset();
         g_pVSC.Reset();

@@ -9,6 +9,7 @@
 #include "graph.h"
 #include "graph_objects.h"
 #include "guarded_call.h"
+#include "renderer_mixer.h"
 #include "sample_grabber_callback.h"
 
 namespace {
@@ -133,6 +134,7 @@ HRESULT BuildPreviewGraph()
 bool AddVideoRenderer()
 {
     return CatchLogged(L"AddVideoRenderer Exception\r\n", false, [] {
+        AttachRendererMixer(g_pVideoRenderer.Get());
         HRESULT hr = MFGetService(g_pVideoRenderer.Get(), MR_VIDEO_RENDER_SERVICE,
                                   IID_PPV_ARGS(g_pDisplayControl.ReleaseAndGetAddressOf()));
         if (hr != S_OK) {
