@@ -1,5 +1,8 @@
 #include "host_window.h"
 
+#include <stdexcept>
+#include <string>
+
 namespace {
 constexpr wchar_t kClassName[] = L"uvccamTestHostWindow";
 
@@ -26,6 +29,9 @@ HostWindow::HostWindow(int width, int height)
     hwnd_ = CreateWindowExW(0, kClassName, L"uvccam test host", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
                             0, 0, width, height, nullptr, nullptr, GetModuleHandleW(nullptr),
                             nullptr);
+    if (hwnd_ == nullptr)
+        throw std::runtime_error("the host window could not be created, error " +
+                                 std::to_string(GetLastError()));
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&HostWindow::Proc));
     PumpFor(10);

@@ -3,6 +3,7 @@
 #include <dbt.h>
 
 #include <cstring>
+#include <cwchar>
 #include <deque>
 #include <mutex>
 #include <vector>
@@ -21,11 +22,27 @@ constexpr UINT kSendTimeoutMs = 10000;
 std::mutex g_keptMutex;
 std::deque<std::vector<BYTE>> g_kept;
 
+// The system delivers device-interface events only to windows registered for them. The vcam
+// cannot see registrations, so it leaves out the platform's own helper windows, which never
+// register and whose threads need not pump messages (the Direct3D window of a renderer's thread
+// would hold every unplug up for the whole send time-out).
+bool IsPlatformHelperWindow(HWND window)
+{
+    static const wchar_t *const kHelperClasses[] = {L"IME", L"WineD3D_OpenGL",
+                                                    L"OleMainThreadWndClass", L"MSCTFIME UI"};
+    wchar_t className[64] = {};
+    GetClassNameW(window, className, 64);
+    for (const wchar_t *helper : kHelperClasses)
+        if (std::wcscmp(className, helper) == 0)
+            return true;
+    return false;
+}
+
 BOOL CALLBACK CollectWindow(HWND window, LPARAM param)
 {
     DWORD process = 0;
     GetWindowThreadProcessId(window, &process);
-    if (process == GetCurrentProcessId())
+    if (process == GetCurrentProcessId() && !IsPlatformHelperWindow(window))
         reinterpret_cast<std::vector<HWND> *>(param)->push_back(window);
     return TRUE;
 }

@@ -1,0 +1,297 @@
+// The capture graph the library builds, examined from inside: filters, names, connections, the
+// Running Object Table, teardown and the failure paths, with Wine's real filters and the virtual
+// camera's capture filter.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <dshow.h>
+#include <qedit.h>
+#include <strsafe.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "device_lifecycle.h"
+#include "graph.h"
+#include "graph_objects.h"
+#include "host_window.h"
+#include "library_state.h"
+#include "log_capture.h"
+#include "platform_extras.h"
+#include "uvccam.h"
+#include "vcam_fixture.h"
+
+namespace {
+
+void __cdecl IgnoreStatus(int32_t *) {}
+void __cdecl IgnoreFrame(unsigned char *, int32_t *) {}
+
+std::string Narrow(const std::wstring &text) { return std::string(text.begin(), text.end()); }
+
+struct FilterInGraph {
+    std::wstring name;
+    CLSID clsid;
+};
+
+std::vector<FilterInGraph> FiltersOf(IGraphBuilder *graph)
+{
+    std::vector<FilterInGraph> filters;
+    ComPtr<IEnumFilters> all;
+    if (FAILED(graph->EnumFilters(&all)))
+        return filters;
+    ComPtr<IBaseFilter> filter;
+    while (all->Next(1, &filter, nullptr) == S_OK) {
+        FILTER_INFO info = {};
+        filter->QueryFilterInfo(&info);
+        if (info.pGraph != nullptr)
+            info.pGraph->Release();
+        CLSID clsid = {};
+        filter->GetClassID(&clsid);
+        filters.push_back({info.achName, clsid});
+        filter.Reset();
+    }
+    return filters;
+}
+
+bool HasFilterNamed(IGraphBuilder *graph, const std::wstring &name)
+{
+    auto filters = FiltersOf(graph);
+    return std::any_of(filters.begin(), filters.end(),
+                       [&](const FilterInGraph &f) { return f.name == name; });
+}
+
+// The filter that a pin is connected to, or null.
+ComPtr<IBaseFilter> PeerFilter(IPin *pin)
+{
+    ComPtr<IPin> peer;
+    if (pin == nullptr || FAILED(pin->ConnectedTo(&peer)))
+        return nullptr;
+    PIN_INFO info = {};
+    peer->QueryPinInfo(&info);
+    ComPtr<IBaseFilter> filter;
+    filter.Attach(info.pFilter);
+    return filter;
+}
+
+ComPtr<IPin> OutputPin(IBaseFilter *filter, int index)
+{
+    ComPtr<IEnumPins> pins;
+    filter->EnumPins(&pins);
+    ComPtr<IPin> pin;
+    int outputs = 0;
+    while (pins->Next(1, &pin, nullptr) == S_OK) {
+        PIN_DIRECTION dir;
+        pin->QueryDirection(&dir);
+        if (dir == PINDIR_OUTPUT && outputs++ == index)
+            return pin;
+        pin.Reset();
+    }
+    return nullptr;
+}
+
+bool IsRegisteredInRot(IUnknown *graph)
+{
+    ComPtr<IRunningObjectTable> table;
+    GetRunningObjectTable(0, &table);
+    wchar_t name[128];
+    StringCchPrintfW(name, 128, L"FilterGraph %08x pid %08x", static_cast<unsigned>(reinterpret_cast<DWORD_PTR>(graph)),
+              static_cast<unsigned>(GetCurrentProcessId()));
+    ComPtr<IMoniker> moniker;
+    CreateItemMoniker(L"!", name, &moniker);
+    return table->IsRunning(moniker.Get()) == S_OK;
+}
+
+class Graph : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_graphPlatform = kSystemGraphPlatform;
+        ASSERT_EQ(InitializeDShow(window.Handle(), IgnoreStatus, IgnoreFrame), 0);
+    }
+    void TearDown() override
+    {
+        DeinitializeDevice();
+        g_graphPlatform = kSystemGraphPlatform;
+    }
+    int32_t Open(const VcamDevice &camera) { return InitializeDevice(Narrow(camera.path).c_str()); }
+
+    VcamDevices devices;
+    HostWindow window;
+};
+
+} // namespace
+
+TEST_F(Graph, WithStillCaptureEveryFilterIsWiredAsDesigned)
+{
+    const VcamDevice camera = devices.Add(VCAM_MODEL_SUPPORTED, nullptr, L"Graph Camera");
+    ASSERT_EQ(Open(camera), -1);
+    ASSERT_TRUE(g_pGraph);
+
+    for (const wchar_t *name : {L"Graph Camera", L"Enhanced Video Renderer", L"SmartTee",
+                                L"Sample Grabber", L"Null Renderer"})
+        EXPECT_TRUE(HasFilterNamed(g_pGraph.Get(), name)) << Narrow(name);
+
+    // capture pin -> Smart Tee; Smart Tee preview output -> renderer; its capture output open.
+    EXPECT_EQ(PeerFilter(g_pCameraCapturePin.Get()).Get(), g_pSmartTee.Get());
+    EXPECT_EQ(PeerFilter(g_pSmartTeePin.Get()).Get(), g_pVideoRenderer.Get());
+    EXPECT_FALSE(PeerFilter(OutputPin(g_pSmartTee.Get(), 0).Get()));
+    // still pin -> Sample Grabber -> Null Renderer.
+    EXPECT_EQ(PeerFilter(g_pStillCapturePin.Get()).Get(), g_pGrabberFilter.Get());
+    EXPECT_EQ(PeerFilter(OutputPin(g_pGrabberFilter.Get(), 0).Get()).Get(), g_pNullRenderer.Get());
+
+    EXPECT_TRUE(g_pGrabber && g_pVideoControl && g_pCameraControl && g_pVideoProcAmp &&
+                g_pDisplayControl && g_pSSC && g_pVSC);
+    EXPECT_NE(g_dwRotRegister, 0u);
+    EXPECT_TRUE(IsRegisteredInRot(g_pGraph.Get()));
+}
+
+TEST_F(Graph, WithoutAStillPinOnlyThePreviewBranchExists)
+{
+    const VcamDevice camera = devices.Add(VCAM_MODEL_NO_STILL_PIN, nullptr, L"No Still");
+    ASSERT_EQ(Open(camera), -1);
+    EXPECT_FALSE(g_pSSC);
+    EXPECT_FALSE(HasFilterNamed(g_pGraph.Get(), L"Sample Grabber"));
+    EXPECT_FALSE(HasFilterNamed(g_pGraph.Get(), L"Null Renderer"));
+    EXPECT_EQ(PeerFilter(g_pCameraCapturePin.Get()).Get(), g_pSmartTee.Get());
+    EXPECT_EQ(PeerFilter(g_pSmartTeePin.Get()).Get(), g_pVideoRenderer.Get());
+    EXPECT_FALSE(g_pStillCapturePin || g_pGrabber || g_pVideoControl);
+}
+
+TEST_F(Graph, TearDownLeavesTheCaptureFilterAloneAndRebuildsTheSame)
+{
+    const VcamDevice camera = devices.Add(VCAM_MODEL_SUPPORTED, nullptr, L"Rebuilt");
+    ASSERT_EQ(Open(camera), -1);
+    const size_t filtersBuilt = FiltersOf(g_pGraph.Get()).size();
+    // Held so the new Smart Tee cannot take the old one's address.
+    const ComPtr<IBaseFilter> firstTee = g_pSmartTee;
+    IUnknown *graph = g_pGraph.Get();
+
+    LogCapture log;
+    TearDownGraph();
+    auto left = FiltersOf(g_pGraph.Get());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].name, L"Rebuilt");
+    EXPECT_EQ(log.Count(L"pininfo.pFilter released\r\n"), filtersBuilt - 1);
+    EXPECT_TRUE(log.Contains(L"Removing Graph from ROT\n"));
+    EXPECT_FALSE(IsRegisteredInRot(graph));
+    EXPECT_FALSE(g_pSmartTee || g_pCameraCapturePin || g_pStillCapturePin || g_pSmartTeePin ||
+                 g_pDisplayControl);
+    EXPECT_EQ(g_dwRotRegister, 0u);
+
+    log.Clear();
+    TearDownGraph();
+    EXPECT_EQ(log.Lines(), std::vector<std::wstring>{L"FreeBaseFilters++ \r\n"});
+
+    ASSERT_EQ(BuildPreviewGraph(), S_OK);
+    EXPECT_EQ(FiltersOf(g_pGraph.Get()).size(), filtersBuilt);
+    EXPECT_NE(g_pSmartTee.Get(), firstTee.Get());
+    EXPECT_EQ(PeerFilter(g_pSmartTeePin.Get()).Get(), g_pVideoRenderer.Get());
+    EXPECT_EQ(PeerFilter(g_pStillCapturePin.Get()).Get(), g_pGrabberFilter.Get());
+    EXPECT_TRUE(IsRegisteredInRot(g_pGraph.Get()));
+}
+
+TEST_F(Graph, TheDeviceCloseLeavesEveryGraphVariableNull)
+{
+    const VcamDevice camera = devices.Add(VCAM_MODEL_SUPPORTED);
+    const LONG objectsBefore = VcamLiveObjects();
+    ASSERT_EQ(Open(camera), -1);
+    ASSERT_EQ(DeinitializeDevice(), 0);
+    EXPECT_FALSE(g_pBuilder || g_pCaptureFilter || g_pGrabberFilter || g_pNullRenderer ||
+                 g_pVideoRenderer || g_pGraph || g_pVSC || g_pSSC || g_pSmartTee ||
+                 g_pCameraCapturePin || g_pStillCapturePin || g_pSmartTeePin ||
+                 g_pDisplayControl || g_pGrabber || g_pVideoControl || g_pCameraControl ||
+                 g_pVideoProcAmp);
+    EXPECT_EQ(g_dwRotRegister, 0u);
+    EXPECT_FALSE(g_bDeviceOpen.load());
+    EXPECT_EQ(VcamLiveObjects(), objectsBefore);
+}
+
+TEST_F(Graph, RotRegistrationNamesTheGraphAndTheProcess)
+{
+    EXPECT_EQ(RegisterGraphInRot(nullptr, &g_dwRotRegister), E_POINTER);
+    ComPtr<IGraphBuilder> graph;
+    ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&graph)),
+              S_OK);
+    EXPECT_EQ(RegisterGraphInRot(graph.Get(), nullptr), E_POINTER);
+    DWORD cookie = 0;
+    ASSERT_EQ(RegisterGraphInRot(graph.Get(), &cookie), S_OK);
+    EXPECT_TRUE(IsRegisteredInRot(graph.Get()));
+    RevokeGraphFromRot(cookie);
+    EXPECT_FALSE(IsRegisteredInRot(graph.Get()));
+}
+
+namespace {
+HRESULT NoSampleGrabber(REFCLSID clsid, REFIID iid, void **object)
+{
+    if (IsEqualCLSID(clsid, CLSID_SampleGrabber))
+        return REGDB_E_CLASSNOTREG;
+    return kSystemGraphPlatform.createInstance(clsid, iid, object);
+}
+
+// A grabber that insists on a type the still pin never offers: the still branch cannot connect.
+HRESULT PickyGrabber(REFCLSID clsid, REFIID iid, void **object)
+{
+    HRESULT hr = kSystemGraphPlatform.createInstance(clsid, iid, object);
+    if (SUCCEEDED(hr) && IsEqualCLSID(clsid, CLSID_SampleGrabber)) {
+        ComPtr<ISampleGrabber> grabber;
+        static_cast<IUnknown *>(*object)->QueryInterface(IID_PPV_ARGS(&grabber));
+        AM_MEDIA_TYPE type = {};
+        type.majortype = MEDIATYPE_Video;
+        type.subtype = MEDIASUBTYPE_RGB8;
+        grabber->SetMediaType(&type);
+    }
+    return hr;
+}
+
+HRESULT WINAPI RefusingTable(DWORD, IRunningObjectTable **)
+{
+    return E_OUTOFMEMORY;
+}
+} // namespace
+
+TEST_F(Graph, AMissingSampleGrabberFailsTheBuildOfAStillCamera)
+{
+    const VcamDevice camera = devices.Add(VCAM_MODEL_SUPPORTED);
+    g_graphPlatform.createInstance = NoSampleGrabber;
+    LogCapture log;
+    EXPECT_EQ(Open(camera), 0);
+    EXPECT_TRUE(log.Contains(L"Error creating  SampleGrabber....\r\n"));
+    EXPECT_TRUE(log.Contains(L"Error AddFilter  SampleGrabber....0x80004003"));
+    EXPECT_TRUE(log.Contains(L"BuildPreviewGraph Failed....\r\n"));
+    EXPECT_FALSE(g_bDeviceOpen.load());
+    EXPECT_FALSE(g_pGraph || g_pCaptureFilter || g_pBuilder);
+}
+
+TEST_F(Graph, AStillPinThatCannotConnectLeavesThePreviewUnconnected)
+{
+    const VcamDevice camera = devices.Add(VCAM_MODEL_SUPPORTED);
+    g_graphPlatform.createInstance = PickyGrabber;
+    LogCapture log;
+    EXPECT_EQ(Open(camera), -1); // the build still succeeds
+    EXPECT_TRUE(log.Contains(L"BuildPreviewGraph::Rendering the Still Pin failed 0x"));
+    EXPECT_TRUE(log.Contains(L"BuildPreviewGraph::BuildGraphforDefault failed\r\n"));
+    EXPECT_FALSE(PeerFilter(g_pSmartTeePin.Get()));
+    EXPECT_EQ(PeerFilter(g_pCameraCapturePin.Get()).Get(), g_pSmartTee.Get());
+}
+
+TEST_F(Graph, ARefusedRotRegistrationFailsTheBuild)
+{
+    const VcamDevice camera = devices.Add(VCAM_MODEL_SUPPORTED);
+    g_graphPlatform.getRunningObjectTable = RefusingTable;
+    LogCapture log;
+    EXPECT_EQ(Open(camera), 0);
+    EXPECT_TRUE(log.Contains(L"Failed to register filter graph with ROT!"));
+    EXPECT_EQ(g_dwRotRegister, 0u);
+    EXPECT_FALSE(g_bDeviceOpen.load());
+}
+
+TEST_F(Graph, StartPreviewWithoutAStatusCallbackGivesMinus5)
+{
+    const VcamDevice camera = devices.Add(VCAM_MODEL_SUPPORTED);
+    ASSERT_EQ(Open(camera), -1);
+    const DeviceStatusCallback stored = g_pfnDeviceStatusCallback.exchange(nullptr);
+    EXPECT_EQ(StartPreview(), UVCCAM_MISSING);
+    g_pfnDeviceStatusCallback = stored;
+}

@@ -1,0 +1,134 @@
+// Opening, previewing and closing the camera as a host does, on the virtual camera.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <psapi.h>
+
+#include <string>
+#include <vector>
+
+#include "host_window.h"
+#include "log_capture.h"
+#include "uvccam_dll.h"
+#include "vcam_fixture.h"
+
+namespace {
+
+std::vector<int32_t> g_statuses;
+void __cdecl RecordStatus(int32_t *status) { g_statuses.push_back(*status); }
+void __cdecl IgnoreFrame(unsigned char *, int32_t *) {}
+
+std::string Narrow(const std::wstring &text) { return std::string(text.begin(), text.end()); }
+
+class DeviceLifecycle : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_statuses.clear();
+        ASSERT_EQ(UVCCAM_FN(dll, InitializeDShow)(window.Handle(), RecordStatus, IgnoreFrame), 0);
+    }
+    void TearDown() override { UVCCAM_FN(dll, DeinitializeDevice)(); }
+
+    int32_t Open(const VcamDevice &camera)
+    {
+        return UVCCAM_FN(dll, InitializeDevice)(Narrow(camera.path).c_str());
+    }
+    int32_t Start() { return UVCCAM_FN(dll, StartPreview)(); }
+    int32_t Stop() { return UVCCAM_FN(dll, StopPreview)(); }
+    int32_t Close() { return UVCCAM_FN(dll, DeinitializeDevice)(); }
+
+    UvccamDll dll;
+    VcamDevices devices;
+    HostWindow window{640, 480};
+};
+
+} // namespace
+
+TEST_F(DeviceLifecycle, PreviewStartsStopsAndReportsInOrder)
+{
+    const VcamDevice camera = devices.Add(VCAM_MODEL_SUPPORTED);
+    ASSERT_EQ(Open(camera), -1);
+    EXPECT_EQ(Open(camera), -1); // a second open leaves the first alone
+
+    EXPECT_EQ(Stop(), -4);
+    EXPECT_TRUE(g_statuses.empty());
+
+    ASSERT_EQ(Start(), 0);
+    EXPECT_TRUE(PumpUntil([&] { return camera.FramesDelivered(VCAM_PIN_CAPTURE) >= 5; }));
+    EXPECT_EQ(Start(), 0); // the graph is run again, and the host hears it again
+    EXPECT_EQ(Stop(), 0);
+    EXPECT_EQ(g_statuses, (std::vector<int32_t>{3, 3, 4}));
+
+    // Stopped means no more frames.
+    const LONG frames = camera.FramesDelivered(VCAM_PIN_CAPTURE);
+    PumpFor(200);
+    EXPECT_EQ(camera.FramesDelivered(VCAM_PIN_CAPTURE), frames);
+
+    EXPECT_EQ(Close(), 0);
+    EXPECT_EQ(Close(), -2);
+    EXPECT_EQ(Start(), -2);
+    EXPECT_EQ(Stop(), -2);
+}
+
+TEST_F(DeviceLifecycle, ClosingDuringPreviewStopsItFirst)
+{
+    const VcamDevice camera = devices.Add(VCAM_MODEL_SUPPORTED);
+    ASSERT_EQ(Open(camera), -1);
+    ASSERT_EQ(Start(), 0);
+    LogCapture log;
+    EXPECT_EQ(Close(), 0);
+    EXPECT_EQ(g_statuses, (std::vector<int32_t>{3, 4}));
+    EXPECT_TRUE(log.Contains(L"DeInitDShow....\r\n"));
+    EXPECT_TRUE(log.Contains(L"StopPreview stop success \r\n"));
+    EXPECT_EQ(Close(), -2);
+}
+
+TEST_F(DeviceLifecycle, AnUnknownPathLeavesTheLibraryClosed)
+{
+    devices.Add(VCAM_MODEL_SUPPORTED);
+    EXPECT_EQ(UVCCAM_FN(dll, InitializeDevice)("\\\\?\\usb#vid_ffff&pid_ffff#nothing"), 0);
+    EXPECT_EQ(Close(), -2);
+}
+
+TEST_F(DeviceLifecycle, ACameraWithoutAStillPinPreviews)
+{
+    const VcamDevice camera = devices.Add(VCAM_MODEL_NO_STILL_PIN);
+    ASSERT_EQ(Open(camera), -1);
+    ASSERT_EQ(Start(), 0);
+    EXPECT_TRUE(PumpUntil([&] { return camera.FramesDelivered(VCAM_PIN_CAPTURE) >= 3; }));
+    EXPECT_EQ(Close(), 0);
+}
+
+TEST_F(DeviceLifecycle, OpenPreviewCloseLeavesNothingBehind)
+{
+    const VcamDevice camera = devices.Add(VCAM_MODEL_SUPPORTED);
+    // One cycle first: the platform's one-time allocations (COM, Direct3D) are not ours.
+    ASSERT_EQ(Open(camera), -1);
+    ASSERT_EQ(Start(), 0);
+    ASSERT_EQ(Close(), 0);
+    const LONG objectsBefore = VcamLiveObjects();
+
+    DWORD handlesStart = 0;
+    GetProcessHandleCount(GetCurrentProcess(), &handlesStart);
+    PROCESS_MEMORY_COUNTERS_EX memoryStart = {};
+    constexpr int kCycles = 20;
+    for (int i = 0; i < kCycles; ++i) {
+        ASSERT_EQ(Open(camera), -1) << "cycle " << i;
+        ASSERT_EQ(Start(), 0);
+        ASSERT_TRUE(PumpUntil([&] { return camera.FramesDelivered(VCAM_PIN_CAPTURE) > 0; }));
+        ASSERT_EQ(Close(), 0);
+        EXPECT_EQ(VcamLiveObjects(), objectsBefore) << "cycle " << i;
+        if (i == 4) // the first few cycles warm the platform's caches
+            GetProcessMemoryInfo(GetCurrentProcess(),
+                                 reinterpret_cast<PROCESS_MEMORY_COUNTERS *>(&memoryStart),
+                                 sizeof(memoryStart));
+    }
+    DWORD handlesEnd = 0;
+    GetProcessHandleCount(GetCurrentProcess(), &handlesEnd);
+    PROCESS_MEMORY_COUNTERS_EX memoryEnd = {};
+    GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS *>(&memoryEnd),
+                         sizeof(memoryEnd));
+    EXPECT_LE(handlesEnd, handlesStart + 4);
+    // A leaked graph costs megabytes (renderer surfaces, sample buffers); allow noise only.
+    EXPECT_LT(memoryEnd.PrivateUsage, memoryStart.PrivateUsage + 4 * 1024 * 1024);
+}
