@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cwctype>
+#include <functional>
+#include <thread>
 
 #include "uvccam_ids.h"
 #include "xu_host.h"
@@ -140,4 +143,59 @@ TEST(XuChannelFromTheHost, TheChannelFindsItsDeviceWhateverThePathsCase)
         host.Close();
         VcamRemoveDevice(device.id);
     }
+}
+
+TEST(XuChannelFromTheHost, UnpluggingTheCameraDuringTransactionsClosesTheChannelSafely)
+{
+    XuHost &host = Host();
+    host.OpenCamera();
+    const VcamDevice camera = host.camera;
+    VcamWireLogClear(camera.id);
+    std::atomic<bool> stop{false};
+    std::atomic<int> closedSeen{0};
+    std::atomic<int> unexpected{0};
+    const UvccamDll &dll = host.dll;
+    // Three host threads keep the channel busy while the removal closes the library on the
+    // window's thread; once a thread has seen the library closed, it must stay closed.
+    const std::vector<std::function<int32_t()>> calls = {
+        [&] {
+            uint8_t mode = 0;
+            return UVCCAM_FN(dll, GetOrlaCamSceneMode)(&mode);
+        },
+        [&] { return UVCCAM_FN(dll, SetBrightness)(100); },
+        [&] {
+            wchar_t id[UVCCAM_UNIQUE_ID_BUFFER];
+            return UVCCAM_FN(dll, GetUniqueID)(id);
+        },
+    };
+    std::vector<std::thread> workers;
+    for (const auto &call : calls)
+        workers.emplace_back([&, call] {
+            bool closed = false;
+            while (!stop) {
+                const int32_t result = call();
+                if (result != 0 && result != -1 && result != -2)
+                    ++unexpected;
+                if (closed && result != -2)
+                    ++unexpected;
+                if (result == -2 && !closed) {
+                    closed = true;
+                    ++closedSeen;
+                }
+            }
+        });
+    const bool busy = PumpUntil([&] { return VcamWireLogCount(camera.id) > 100; });
+
+    host.devices.Unplug(camera);
+    const bool closedForAll =
+        PumpUntil([&] { return closedSeen == static_cast<int>(calls.size()); }, 10000);
+    stop = true;
+    for (std::thread &worker : workers)
+        worker.join();
+
+    EXPECT_TRUE(busy);
+    EXPECT_TRUE(closedForAll);
+    EXPECT_EQ(unexpected, 0);
+    EXPECT_TRUE(VcamLibrary::Instance().WaitForNoLiveObjects()) << "the node instance was kept";
+    host.camera = host.devices.Add(VCAM_MODEL_SUPPORTED); // for the tests that follow
 }

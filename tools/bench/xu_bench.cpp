@@ -11,8 +11,6 @@
 #include <ksmedia.h>
 #include <ksproxy.h>
 
-#include <wrl/client.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -22,11 +20,10 @@
 #include <utility>
 #include <vector>
 
+#include "com_holders.h"
 #include "platform_extras.h"
 #include "uvccam.h"
 #include "vcam_control.h"
-
-using Microsoft::WRL::ComPtr;
 
 namespace {
 
@@ -73,12 +70,10 @@ ComPtr<IKsControl> OpenNode(const std::wstring &path, ULONG &nodeId)
         ComPtr<IPropertyBag> bag;
         if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_PPV_ARGS(&bag))))
             continue;
-        VARIANT value;
-        VariantInit(&value);
-        value.vt = VT_BSTR;
-        const bool match = SUCCEEDED(bag->Read(L"DevicePath", &value, nullptr)) &&
-                           value.vt == VT_BSTR && path == value.bstrVal;
-        VariantClear(&value);
+        VariantHolder value;
+        value->vt = VT_BSTR;
+        const bool match = SUCCEEDED(bag->Read(L"DevicePath", value.Get(), nullptr)) &&
+                           value->vt == VT_BSTR && path == value->bstrVal;
         if (!match)
             continue;
         ComPtr<IBaseFilter> filter;
