@@ -4,7 +4,9 @@
 // Reports medians of: open -> first preview frame, stop + close; for the library and by hand.
 #include <windows.h>
 #include <dshow.h>
+#include <d3d9.h>
 #include <evr.h>
+#include <mftransform.h>
 #include <mfidl.h>
 #include <qedit.h>
 
@@ -15,6 +17,9 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+// The filter classes MinGW-w64 does not declare, instantiated here.
+#include <initguid.h>
 
 #include "platform_extras.h"
 #include "uvccam.h"
@@ -99,6 +104,27 @@ struct HandGraph {
     ComPtr<IGraphBuilder> graph;
     ComPtr<ICaptureGraphBuilder2> builder;
     ComPtr<IMediaControl> control;
+    // Wine's renderer crashes when disconnected with the mixer it connected with; like the
+    // library, this program swaps in a fresh one first (see Source/graph/renderer_mixer.h).
+    ComPtr<IBaseFilter> renderer;
+    ComPtr<IMFTransform> mixer;
+    ComPtr<IMFVideoDisplayControl> display;
+
+    void Release()
+    {
+        if (control)
+            control->Stop();
+        ComPtr<IMFVideoRenderer> videoRenderer;
+        if (renderer && SUCCEEDED(renderer.As(&videoRenderer)) &&
+            SUCCEEDED(videoRenderer->InitializeRenderer(nullptr, nullptr))) {
+            ComPtr<IMFTopologyServiceLookupClient> client;
+            if (SUCCEEDED(mixer.As(&client)))
+                client->ReleaseServicePointers();
+            if (SUCCEEDED(display.As(&client)))
+                client->ReleaseServicePointers();
+        }
+        *this = HandGraph();
+    }
 
     bool Build(HWND window, const std::wstring &path)
     {
@@ -121,7 +147,7 @@ struct HandGraph {
         }
         if (!chosen)
             return false;
-        ComPtr<IBaseFilter> camera, tee, renderer, grabber, nullRenderer;
+        ComPtr<IBaseFilter> camera, tee, grabber, nullRenderer;
         chosen->BindToObject(nullptr, nullptr, IID_PPV_ARGS(&camera));
         CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&builder));
         CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&graph));
@@ -131,7 +157,10 @@ struct HandGraph {
         CoCreateInstance(CLSID_NullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&nullRenderer));
         builder->SetFiltergraph(graph.Get());
         graph->AddFilter(camera.Get(), L"camera");
-        ComPtr<IMFVideoDisplayControl> display;
+        ComPtr<IMFVideoRenderer> videoRenderer;
+        renderer.As(&videoRenderer);
+        MFCreateVideoMixer(nullptr, __uuidof(IDirect3DDevice9), IID_PPV_ARGS(&mixer));
+        videoRenderer->InitializeRenderer(mixer.Get(), nullptr);
         MFGetService(renderer.Get(), MR_VIDEO_RENDER_SERVICE, IID_PPV_ARGS(&display));
         display->SetVideoWindow(window);
         graph->AddFilter(renderer.Get(), L"Enhanced Video Renderer");
@@ -169,8 +198,7 @@ Timing BenchByHand(HWND window, int device, const std::wstring &path, int rounds
         }
         timing.open.push_back(NowMs() - start);
         const double stop = NowMs();
-        hand.control->Stop();
-        hand = HandGraph();
+        hand.Release();
         timing.close.push_back(NowMs() - stop);
     }
     return timing;
