@@ -70,7 +70,7 @@ int KSTopologyInitialize(IMoniker *moniker)
         ComPtr<IBaseFilter> filter;
         HRESULT hr = moniker->BindToObject(nullptr, nullptr, IID_PPV_ARGS(&filter));
         if (FAILED(hr)) {
-            DebugLog(1, L"Unable to obtain IBaseFilter %x\n", hr);
+            DebugLog(1, L"Unable to obtain IBaseFilter %x\n", static_cast<unsigned>(hr));
             return 0;
         }
         if (!filter)
@@ -78,10 +78,11 @@ int KSTopologyInitialize(IMoniker *moniker)
         ComPtr<IKsTopologyInfo> topology;
         hr = filter.As(&topology);
         if (FAILED(hr))
-            DebugLog(1, L"Unable to obtain Get video input filter %x\n", hr);
+            DebugLog(1, L"Unable to obtain Get video input filter %x\n", static_cast<unsigned>(hr));
         filter.Reset();
         if (!topology) {
-            DebugLog(1, L"KSTopologyInitialize pKsTopologyInfo is  Invalid hr = %x\n", hr);
+            DebugLog(1, L"KSTopologyInitialize pKsTopologyInfo is  Invalid hr = %x\n",
+                     static_cast<unsigned>(hr));
             return 0;
         }
 
@@ -104,7 +105,8 @@ int KSTopologyInitialize(IMoniker *moniker)
                 g_xuNodeId, IID_IUnknown,
                 reinterpret_cast<void **>(g_pUnkOuter.ReleaseAndGetAddressOf()));
             if (hr != S_OK)
-                DebugLog(1, L"ERROR: Unable to Create g_pUnkOuter instancer %x\n", hr);
+                DebugLog(1, L"ERROR: Unable to Create g_pUnkOuter instancer %x\n",
+                         static_cast<unsigned>(hr));
         }
         DebugLog(1, L" KSTopologyInitialize  Sucesss");
         return 1;
@@ -120,8 +122,8 @@ int IksControlInitialize()
     HRESULT hr = g_pUnkOuter->QueryInterface(
         IID_IKsControl, reinterpret_cast<void **>(g_pKsControl.ReleaseAndGetAddressOf()));
     if (FAILED(hr)) {
-        DebugLog(1, L"Unable to obtain IksControlInitialize hr = %x GatLastError() = %x\n", hr,
-                 GetLastError());
+        DebugLog(1, L"Unable to obtain IksControlInitialize hr = %x GatLastError() = %x\n",
+                 static_cast<unsigned>(hr), GetLastError());
         return 0;
     }
     return 1;
@@ -133,6 +135,9 @@ bool InitExtensionUnit(wchar_t *devicePath)
         return false;
     try {
         ApiLockGuard lock(ApiLock());
+        // The channel belongs to the device being opened: nothing of an earlier one may stay.
+        g_pKsControl.Reset();
+        g_pUnkOuter.Reset();
         bool result = false;
         wchar_t enumeratedPath[kPathChars] = {};
 

@@ -243,6 +243,21 @@ TEST_F(XuChannelTest, WithoutAVendorNodeNoOtherNodeIsOpened)
     EXPECT_EQ(log.Count(L" KSTopologyInitialize  Sucesss"), 1u);
 }
 
+TEST_F(XuChannelTest, AnOpenKeepsNothingOfAnEarlierDevicesChannel)
+{
+    FakeDevice &first = AddDevice(kSupportedPath);
+    FakeDevice &second = AddDevice(UsbPath(kVendor, kProduct, L"7&0&0&0002"));
+    second.nodeInstanceResult = E_FAIL;
+    ASSERT_TRUE(Open(first.path));
+    ASSERT_EQ(g_pKsControl.Get(), static_cast<IKsControl *>(&first.node));
+
+    EXPECT_TRUE(Open(second.path)); // without a close in between
+
+    EXPECT_FALSE(g_pKsControl) << "vendor commands would still reach the first device";
+    EXPECT_FALSE(g_pUnkOuter);
+    EXPECT_TRUE(first.AllReleased());
+}
+
 TEST_F(XuChannelTest, OpenReportsSuccessWhileTheChannelStaysClosed)
 {
     struct Case {
