@@ -4,6 +4,8 @@
 #include <windows.h>
 #include <psapi.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,48 @@ void __cdecl RecordStatus(int32_t *status) { g_statuses.push_back(*status); }
 void __cdecl IgnoreFrame(unsigned char *, int32_t *) {}
 
 std::string Narrow(const std::wstring &text) { return std::string(text.begin(), text.end()); }
+
+// The colours on screen inside the window's client area, as 0xRRGGBB values, read back from the
+// display the way a screenshot is taken.
+std::vector<uint32_t> ScreenPixels(HWND window)
+{
+    RECT client = {};
+    GetClientRect(window, &client);
+    POINT origin = {0, 0};
+    ClientToScreen(window, &origin);
+    const int width = client.right, height = client.bottom;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void *bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, origin.x, origin.y, SRCCOPY);
+    std::vector<uint32_t> pixels(static_cast<const uint32_t *>(bits),
+                                 static_cast<const uint32_t *>(bits) + width * height);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    for (uint32_t &pixel : pixels)
+        pixel &= 0xFFFFFF;
+    return pixels;
+}
+
+// Pure primaries and secondaries of the camera's colour bars found among the pixels.
+size_t BarColoursShown(const std::vector<uint32_t> &pixels)
+{
+    const uint32_t bars[] = {0xFFFF00, 0x00FFFF, 0x00FF00, 0xFF00FF, 0xFF0000, 0x0000FF};
+    size_t shown = 0;
+    for (uint32_t bar : bars)
+        shown += std::count(pixels.begin(), pixels.end(), bar) > 1000 ? 1 : 0;
+    return shown;
+}
 
 class DeviceLifecycle : public ::testing::Test {
 protected:
@@ -68,6 +112,17 @@ TEST_F(DeviceLifecycle, PreviewStartsStopsAndReportsInOrder)
     EXPECT_EQ(Close(), -2);
     EXPECT_EQ(Start(), -2);
     EXPECT_EQ(Stop(), -2);
+}
+
+TEST_F(DeviceLifecycle, ThePreviewIsDrawnIntoTheHostWindow)
+{
+    const VcamDevice camera = devices.Add(VCAM_MODEL_SUPPORTED);
+    ASSERT_EQ(Open(camera), -1);
+    EXPECT_EQ(BarColoursShown(ScreenPixels(window.Handle())), 0u);
+    ASSERT_EQ(Start(), 0);
+    // The colour bars of the test pattern appear on screen inside the host window.
+    EXPECT_TRUE(PumpUntil([&] { return BarColoursShown(ScreenPixels(window.Handle())) >= 5; }));
+    EXPECT_EQ(Stop(), 0);
 }
 
 TEST_F(DeviceLifecycle, ClosingDuringPreviewStopsItFirst)
