@@ -14,6 +14,10 @@
 
 using Microsoft::WRL::ComPtr;
 
+// ksproxy.h declares IKsControl without an identifier for __uuidof.
+__CRT_UUID_DECL(IKsControl, 0x28F54685, 0x06FD, 0x11D2, 0xB2, 0x7A, 0x00, 0xA0, 0xC9, 0x22, 0x31,
+                0x96)
+
 // COM (single-threaded apartment) on the test's thread, as a host initialises it.
 class ComApartment {
 public:

@@ -63,9 +63,11 @@ STDMETHODIMP CaptureFilter::Stop()
 STDMETHODIMP CaptureFilter::Pause()
 {
     std::lock_guard<std::recursive_mutex> lock(lock_);
-    if (HRESULT hr = Usable(); FAILED(hr))
-        return hr;
     if (state_ == State_Stopped) {
+        // A removed device cannot start again; from Running it may pause, as the graph stops a
+        // running filter through Paused.
+        if (HRESULT hr = Usable(); FAILED(hr))
+            return hr;
         for (auto &pin : pins_) {
             if (!pin->Connected())
                 continue;
