@@ -19,7 +19,7 @@ constexpr LONG kStateWaitMs = 5000; // a state change in progress completes with
 
 // What differs between the two pins: their stream configuration and their log texts.
 struct PinFormats {
-    ComPtr<IAMStreamConfig> &config;
+    ComPtr<IAMStreamConfig> *config;
     const wchar_t *missingLine;
     const wchar_t *countLine;
     const wchar_t *capabilityLine;
@@ -27,33 +27,21 @@ struct PinFormats {
     const wchar_t *acceptedLine;
     const wchar_t *currentSizeLine;
     bool widthFirst; // the current-size line: width then height, or height then width
+
+    IAMStreamConfig *Config() const { return config->Get(); }
 };
 
-PinFormats VideoPin()
-{
-    return {g_pVSC,
-            L"SetImageProperty...g_pVSC == NULL...",
-            L"Video Preview iCount ,  iSize. ... %d  %d",
-            L"Video iFormat pvi->bmiHeader. ...%d %d  %d",
-            L"Video SetFormat 1...",
-            L"Video SetFormat 2...",
-            L"GetCurrentImageProperty Video pvi . ... %d  %d  \r\n",
-            true};
-}
+const PinFormats kPinFormats[] = {
+    {&g_pVSC, L"SetImageProperty...g_pVSC == NULL...", L"Video Preview iCount ,  iSize. ... %d  %d",
+     L"Video iFormat pvi->bmiHeader. ...%d %d  %d", L"Video SetFormat 1...",
+     L"Video SetFormat 2...", L"GetCurrentImageProperty Video pvi . ... %d  %d  \r\n", true},
+    {&g_pSSC, L"SetResolution...g_pSSC == NULL...", L"Still iCount ,  iSize. ... %d  %d",
+     L"Still iFormat pvi->bmiHeader. ...%d %d  %d", L"Still SetFormat 1...",
+     L"Still SetFormat 2...", L"GetCurrentImageProperty Still pvi . ... %d  %d  \r\n", false},
+};
 
-PinFormats StillPin()
-{
-    return {g_pSSC,
-            L"SetResolution...g_pSSC == NULL...",
-            L"Still iCount ,  iSize. ... %d  %d",
-            L"Still iFormat pvi->bmiHeader. ...%d %d  %d",
-            L"Still SetFormat 1...",
-            L"Still SetFormat 2...",
-            L"GetCurrentImageProperty Still pvi . ... %d  %d  \r\n",
-            false};
-}
-
-PinFormats PinOf(int32_t stillPin) { return stillPin == 0 ? VideoPin() : StillPin(); }
+// 0 is the video pin, any other value the still pin.
+const PinFormats &PinOf(int32_t stillPin) { return kPinFormats[stillPin == 0 ? 0 : 1]; }
 
 // Stops the preview and takes the graph down to the capture filter; answers the graph's state
 // before the call, State_Stopped when it cannot be read.
@@ -80,7 +68,7 @@ bool SetMatchingFormat(const PinFormats &pin, const ImageProperty &record, REFER
 {
     int count = 0;
     int size = 0;
-    if (FAILED(pin.config->GetNumberOfCapabilities(&count, &size)))
+    if (FAILED(pin.Config()->GetNumberOfCapabilities(&count, &size)))
         return false;
     DebugLog(1, pin.countLine, count, size);
     if (size != kCapsSize)
@@ -90,7 +78,7 @@ bool SetMatchingFormat(const PinFormats &pin, const ImageProperty &record, REFER
     for (int i = 0; i < count; ++i) {
         MediaTypePtr type;
         VIDEO_STREAM_CONFIG_CAPS caps = {};
-        if (FAILED(pin.config->GetStreamCaps(i, type.Put(), reinterpret_cast<BYTE *>(&caps))) ||
+        if (FAILED(pin.Config()->GetStreamCaps(i, type.Put(), reinterpret_cast<BYTE *>(&caps))) ||
             !type)
             continue;
         VIDEOINFOHEADER *info = VideoInfoOf(*type.Get());
@@ -104,7 +92,7 @@ bool SetMatchingFormat(const PinFormats &pin, const ImageProperty &record, REFER
             type->subtype = *requested;
         info->AvgTimePerFrame = interval;
         DebugLog(1, pin.setFormatLine);
-        if (pin.config->SetFormat(type.Get()) == S_OK) {
+        if (pin.Config()->SetFormat(type.Get()) == S_OK) {
             DebugLog(1, pin.acceptedLine);
             return true;
         }
@@ -124,8 +112,8 @@ int32_t SelectFormat(int32_t stillPin, const ImageProperty *record)
         return UVCCAM_FAILED;
 
     const OAFilterState before = StopAndTakeDown();
-    const PinFormats pin = PinOf(stillPin);
-    if (!pin.config) {
+    const PinFormats &pin = PinOf(stillPin);
+    if (pin.Config() == nullptr) {
         DebugLog(1, pin.missingLine);
         return UVCCAM_FAILED;
     }
@@ -146,11 +134,11 @@ int32_t ReadCurrentFormat(int32_t stillPin, ImageProperty *record)
 {
     if (record == nullptr)
         return UVCCAM_FAILED;
-    const PinFormats pin = PinOf(stillPin);
-    if (!pin.config)
+    const PinFormats &pin = PinOf(stillPin);
+    if (pin.Config() == nullptr)
         return UVCCAM_FAILED;
     MediaTypePtr type;
-    if (FAILED(pin.config->GetFormat(type.Put())) || !type)
+    if (FAILED(pin.Config()->GetFormat(type.Put())) || !type)
         return UVCCAM_FAILED;
     const VIDEOINFOHEADER *info = VideoInfoOf(*type.Get());
     if (info == nullptr)

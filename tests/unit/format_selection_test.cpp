@@ -201,8 +201,8 @@ TEST_F(CurrentFormat, ReportsSubtypeSizeAndWholeRate)
         EXPECT_EQ(record.height, 720);
         EXPECT_EQ(record.frameRate, 29);
 
-        std::vector<std::wstring> lines = {L"GetCurrentImageProperty Video pvi . ... 1280  720  \r\n",
-                                           L"\r\n"};
+        std::vector<std::wstring> lines = {
+            L"GetCurrentImageProperty Video pvi . ... 1280  720  \r\n", L"\r\n"};
         if (c.line != nullptr)
             lines.insert(lines.end(), {c.line, L"\r\n"});
         EXPECT_EQ(log.Lines(), lines);
