@@ -308,3 +308,103 @@ TEST_F(VcamGraph, PreviewRendersStillDecodesStopEndsStreamingAndNothingLeaks)
     }
     EXPECT_TRUE(devices.Vcam().WaitForNoLiveObjects());
 }
+
+namespace {
+
+// A StillCatcher that counts every sample, for a grabber without one-shot.
+using SampleCatcher = StillCatcher;
+
+// Sets the pin's format to the capability of subtype and width.
+HRESULT SelectFormat(IPin *pin, const GUID &subtype, LONG width)
+{
+    ComPtr<IAMStreamConfig> config;
+    HRESULT hr = pin->QueryInterface(IID_PPV_ARGS(&config));
+    if (FAILED(hr))
+        return hr;
+    int count = 0, size = 0;
+    config->GetNumberOfCapabilities(&count, &size);
+    for (int i = 0; i < count; ++i) {
+        TaskMediaType type;
+        VIDEO_STREAM_CONFIG_CAPS caps{};
+        if (config->GetStreamCaps(i, type.Put(), reinterpret_cast<BYTE *>(&caps)) == S_OK &&
+            type->subtype == subtype && type.Info().bmiHeader.biWidth == width)
+            return config->SetFormat(type.Get());
+    }
+    return VFW_E_NOT_FOUND;
+}
+
+} // namespace
+
+TEST_F(VcamGraph, MjpgFramesAndYuy2StillsCarryTheirFormats)
+{
+    const VcamDevice camera = devices.Add();
+    SampleCatcher frames;
+    {
+        ComPtr<IBaseFilter> filter = BindDevice(camera.path);
+        ComPtr<IGraphBuilder> graph;
+        ComPtr<ICaptureGraphBuilder2> builder;
+        ASSERT_EQ(Create(CLSID_FilterGraph, graph), S_OK);
+        ASSERT_EQ(Create(CLSID_CaptureGraphBuilder2, builder), S_OK);
+        ASSERT_EQ(builder->SetFiltergraph(graph.Get()), S_OK);
+        ASSERT_EQ(graph->AddFilter(filter.Get(), L"Camera"), S_OK);
+        ComPtr<IPin> capture = PinOf(filter.Get(), 0), still = PinOf(filter.Get(), 1);
+        ASSERT_EQ(SelectFormat(capture.Get(), MEDIASUBTYPE_MJPG, 1920), S_OK);
+        ASSERT_EQ(SelectFormat(still.Get(), MEDIASUBTYPE_YUY2, 640), S_OK);
+
+        ComPtr<IBaseFilter> grabbers[2], sinks[2];
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_EQ(Create(kClsidSampleGrabber, grabbers[i]), S_OK);
+            ASSERT_EQ(Create(kClsidNullRenderer, sinks[i]), S_OK);
+            ASSERT_EQ(graph->AddFilter(grabbers[i].Get(), i == 0 ? L"Frames" : L"Stills"), S_OK);
+            ASSERT_EQ(graph->AddFilter(sinks[i].Get(), i == 0 ? L"Sink 0" : L"Sink 1"), S_OK);
+            ComPtr<ISampleGrabber> grabber;
+            ASSERT_EQ(grabbers[i].As(&grabber), S_OK);
+            grabber->SetOneShot(i == 1 ? TRUE : FALSE);
+            grabber->SetCallback(i == 0 ? &frames : &catcher, 1);
+        }
+        ASSERT_EQ(builder->RenderStream(nullptr, nullptr, capture.Get(), grabbers[0].Get(),
+                                        sinks[0].Get()),
+                  S_OK);
+        ASSERT_EQ(builder->RenderStream(nullptr, nullptr, still.Get(), grabbers[1].Get(),
+                                        sinks[1].Get()),
+                  S_OK);
+        ComPtr<IMediaControl> control;
+        ASSERT_EQ(graph.As(&control), S_OK);
+        ASSERT_TRUE(SUCCEEDED(control->Run()));
+
+        // Full-HD JPEG frames: ten well within the wait.
+        ASSERT_TRUE(PumpUntil([&] { return frames.Count() >= 10; }));
+        std::vector<BYTE> jpeg = frames.Last();
+        int width = 0, height = 0;
+        EXPECT_TRUE(ParseJpeg(jpeg, &width, &height));
+        EXPECT_EQ(width, 1920);
+        EXPECT_EQ(height, 1080);
+        EXPECT_TRUE(WriteFileBytes(TestOutputPath(L"capture_frame.jpg"), jpeg.data(), jpeg.size()));
+
+        ComPtr<IAMVideoControl> videoControl;
+        ASSERT_EQ(filter.As(&videoControl), S_OK);
+        ASSERT_EQ(videoControl->SetMode(still.Get(), VideoControlFlag_Trigger), S_OK);
+        ASSERT_TRUE(PumpUntil([&] { return catcher.Count() == 1; }));
+        EXPECT_EQ(catcher.Last().size(), 640u * 480u * 2u);
+        ASSERT_TRUE(SUCCEEDED(control->Stop()));
+        for (int i = 0; i < 2; ++i) {
+            graph->RemoveFilter(grabbers[i].Get());
+            graph->RemoveFilter(sinks[i].Get());
+        }
+        graph->RemoveFilter(filter.Get());
+    }
+    EXPECT_TRUE(devices.Vcam().WaitForNoLiveObjects());
+}
+
+TEST_F(VcamGraph, ATriggerWhileTheGraphIsStoppedTakesNoPicture)
+{
+    const VcamDevice camera = devices.Add();
+    Graph g;
+    ASSERT_NO_FATAL_FAILURE(Build(g, camera.path));
+    ASSERT_EQ(g.videoControl->SetMode(g.stillPin.Get(), VideoControlFlag_Trigger), S_OK);
+    ASSERT_NO_FATAL_FAILURE(Run(g));
+    ASSERT_TRUE(PumpUntil([&] { return camera.FramesDelivered(VCAM_PIN_CAPTURE) >= 5; }));
+    EXPECT_EQ(catcher.Count(), 0);
+    EXPECT_EQ(camera.FramesDelivered(VCAM_PIN_STILL), 0);
+    Release(g);
+}

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr HRESULT kRemoved = HRESULT_FROM_WIN32(ERROR_DEVICE_NOT_CONNECTED);
+constexpr HRESULT kRemoved = VCAM_E_DEVICE_REMOVED;
 constexpr GUID kCaptureCategory = {0x65E8773D, 0x8F56, 0x11D0,
                                    {0xA3, 0xB9, 0x00, 0xA0, 0xC9, 0x22, 0x31, 0x96}};
 

@@ -61,6 +61,12 @@ VCAM_API int __cdecl VcamUnplug(int id);
 VCAM_API int __cdecl VcamPlugIn(int model, const wchar_t *path, const wchar_t *name,
                                 wchar_t *pathOut, int pathOutChars);
 
+/* What the device's objects answer once it is unplugged or removed: every call of its filters,
+ * pins, control interfaces and node objects, except those a graph needs to let go of the filter
+ * (Stop, Pause from running, Disconnect, the information and enumeration calls).
+ * HRESULT_FROM_WIN32(ERROR_DEVICE_NOT_CONNECTED). */
+#define VCAM_E_DEVICE_REMOVED ((HRESULT)0x8007048FL)
+
 /* ---- faults ---- */
 /* The next count extension-unit property calls (KsProperty) of the device fail with hr. */
 VCAM_API int __cdecl VcamFailPropertyCalls(int id, int count, HRESULT hr);
@@ -77,7 +83,11 @@ VCAM_API int __cdecl VcamFailFrameRateList(int id, int fail);
  * non-zero. */
 VCAM_API int __cdecl VcamFailInterface(int id, REFIID iid, int fail);
 
-/* ---- firmware state ---- */
+/* ---- firmware state ----
+ * Range controls (selector 7) answer their five values in the order current, minimum, maximum,
+ * default, step; a SET outside minimum..maximum answers status 0 and keeps the value. A device
+ * starts with the firmware version bytes 02 05 01 03 00 17 and the unique identifier bytes
+ * 56 43 41 4D 20 26 hh ll (hh ll: the device id, so every device differs). */
 /* The six bytes the firmware version report carries at reply bytes 1 to 6. */
 VCAM_API int __cdecl VcamSetFirmwareVersionBytes(int id, const BYTE bytes[6]);
 /* The eight bytes of the unique identifier: the first request's reply carries bytes 0 to 3 at

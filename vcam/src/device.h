@@ -21,7 +21,8 @@ namespace vcam {
 class CaptureFilter;
 
 // What every call of a removed device's objects answers.
-constexpr HRESULT kDeviceRemoved = HRESULT_FROM_WIN32(ERROR_DEVICE_NOT_CONNECTED);
+constexpr HRESULT kDeviceRemoved = VCAM_E_DEVICE_REMOVED;
+static_assert(kDeviceRemoved == HRESULT_FROM_WIN32(ERROR_DEVICE_NOT_CONNECTED));
 
 struct StandardControlValue {
     long value;
