@@ -37,8 +37,9 @@ void ListVideoPin(IAMVideoControl *videoControl, Listing &listing)
 {
     int count = 0;
     int size = 0;
-    // A failure leaves both at 0: the pin then lists nothing.
-    g_pVSC->GetNumberOfCapabilities(&count, &size);
+    // A count that cannot be read is no error here: the pin then lists nothing.
+    if (FAILED(g_pVSC->GetNumberOfCapabilities(&count, &size)))
+        count = size = 0;
     DebugLog(1, L"GetImageProperty Video iCount : %d,iSize : %d\r\n", count, size);
     if (size != kCapsSize)
         return;
