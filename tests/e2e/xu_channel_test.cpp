@@ -83,7 +83,7 @@ TEST(XuChannelFromTheHost, ModelsWhoseChannelStaysClosedAnswerMinus1)
             model, SupportedPath(Lower(UVCCAM_VENDOR_ID_TEXT), Lower(UVCCAM_PRODUCT_ID_TEXT),
                                  L"8&2c3d4e5f&0&000" + std::to_wstring(instance++)));
         // The topology walk itself succeeds, so the open reports success.
-        ASSERT_EQ(host.Open(device), -1);
+        ASSERT_EQ(host.Open(device), -1) << Narrow(host.lastOpenLog);
 
         for (const XuWireCase &c : XuWireCases()) {
             SCOPED_TRACE(c.name);

@@ -58,8 +58,10 @@ public:
             ADD_FAILURE() << "not in the device list: " << wanted;
             return 0;
         }
+        LogCapture log;
         const int32_t result = UVCCAM_FN(dll, InitializeDevice)(path.c_str());
         openId_ = result == -1 ? device.id : -1;
+        lastOpenLog = log.Text();
         return result;
     }
 
@@ -75,7 +77,7 @@ public:
         if (openId_ == camera.id)
             return;
         Close();
-        ASSERT_EQ(Open(camera), -1);
+        ASSERT_EQ(Open(camera), -1) << Narrow(lastOpenLog);
     }
 
     void *Export(const char *name) const
@@ -87,6 +89,7 @@ public:
     HostWindow window;
     VcamDevices devices;
     VcamDevice camera;
+    std::wstring lastOpenLog; // the debugger output of the last open, for failure messages
 
 private:
     static void __cdecl IgnoreStatus(int32_t *) {}
