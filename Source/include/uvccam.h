@@ -16,7 +16,7 @@
  *   -2 no device is open                         (UVCCAM_NO_DEVICE)
  *   -4 StopPreview: the preview is not running   (UVCCAM_NOT_RUNNING)
  *   -5 InitializeDShow: an argument is null; StartPreview: no status callback (UVCCAM_MISSING)
- * Getters that take out-pointers check them first (-1), then the open device (-2).
+ * The vendor-control getters check their out-pointers first (-1), then the open device (-2).
  *
  * Threads: every export may be called from any thread; the library serialises them. Call the
  * device and graph exports from the thread that called InitializeDShow (its COM apartment holds
@@ -207,9 +207,9 @@ UVCCAM_API double UVCCAM_CALL GetAverageFrameRate(void);
 UVCCAM_API int32_t UVCCAM_CALL GetImageProperty(int32_t stillPin, ImageProperty *records);
 
 /* Selects a format (normally one GetImageProperty listed): stops the preview, rebuilds the graph
- * with it and restarts the preview. 0 done and the preview runs again; -1 no record, no match, the
- * rebuild failed, or the preview was not running before (the format is set all the same);
- * -2 no device open. */
+ * with it and restarts the preview. 0 done and the preview runs again; -1 no record, a frame rate
+ * of 0, no match (the preview stays stopped), the rebuild failed, or the preview was not running
+ * before (the format is set all the same); -2 no device open. The record is checked first. */
 UVCCAM_API int32_t UVCCAM_CALL SetImageProperty(int32_t stillPin, const ImageProperty *format);
 
 /* Reports a pin's current format. 0; -1 no record, no such pin, or the format cannot be read. */
@@ -217,7 +217,8 @@ UVCCAM_API int32_t UVCCAM_CALL GetCurrentImageProperty(int32_t stillPin, ImagePr
 
 /* Standard controls. propertyId 0-9 and 13: video processing (brightness ... gain, power-line
  * frequency); other values: camera control, propertyId - 14 (14 pan, 15 tilt, ... 18 exposure).
- * 0; -1 failure or no record; -2 no device open. */
+ * 0; -1 failure or no record; -2 no device open (checked before the record). A failed range query
+ * still answers 0: then only currentValue, autoEnabled and autoSupported are meaningful. */
 UVCCAM_API int32_t UVCCAM_CALL GetCameraControlProperty(int32_t propertyId, CameraControlInfo *info);
 UVCCAM_API int32_t UVCCAM_CALL SetCameraControlProperty(int32_t propertyId, int32_t value,
                                                         int32_t autoMode);
