@@ -18,14 +18,6 @@ struct FreeBlock {
 };
 using DeviceBlock = std::unique_ptr<DeviceListEntry, FreeBlock>;
 
-// Wide text to the current locale's multibyte text; a field keeps its terminator.
-void ToField(char (&field)[UVCCAM_TEXT_FIELD], const wchar_t *text)
-{
-    std::memset(field, 0, sizeof(field));
-    if (std::wcstombs(field, text, sizeof(field) - 1) == static_cast<size_t>(-1))
-        std::memset(field, 0, sizeof(field));
-}
-
 enum class Listing { Complete, Dropped };
 
 // Adds the device of one moniker to the list when it is a supported camera.
@@ -39,12 +31,8 @@ Listing ListDevice(IMoniker *moniker, DeviceListEntry *block)
     if (FAILED(ReadDevicePath(bag.Get(), path)))
         return Listing::Complete;
 
-    DebugLog(1, L"Printing device path with InstanceID\r\n");
-    wchar_t vendorId[kIdChars] = {};
-    wchar_t productId[kIdChars] = {};
-    GetVidPidForDevicePath(path, vendorId, productId);
-    DebugLog(1, L"Vid = %s,Pid = %s\r\n", vendorId, productId);
-    if (!IsSupportedIds(vendorId, productId))
+    const DeviceIds ids = LogDeviceIds(path);
+    if (!IsSupportedIds(ids.vendor, ids.product))
         return Listing::Complete;
 
     // The block has room for UVCCAM_MAX_DEVICES entries and is never written past them.
@@ -55,7 +43,7 @@ Listing ListDevice(IMoniker *moniker, DeviceListEntry *block)
     }
     DeviceListEntry &entry = block[g_imonikerIndx_vid];
     std::memset(&entry, 0, sizeof(entry));
-    ToField(entry.devicePath, path);
+    ToMultibyte(entry.devicePath, sizeof(entry.devicePath), path);
 
     VariantHolder name;
     if (FAILED(bag->Read(L"FriendlyName", name.Get(), nullptr)) || name->vt != VT_BSTR) {
@@ -63,7 +51,7 @@ Listing ListDevice(IMoniker *moniker, DeviceListEntry *block)
         DebugLog(1, L"Device friendly name read failed\r\n");
         return Listing::Complete;
     }
-    ToField(entry.friendlyName, name->bstrVal);
+    ToMultibyte(entry.friendlyName, sizeof(entry.friendlyName), name->bstrVal);
     ++g_imonikerIndx_vid;
     return Listing::Complete;
 }

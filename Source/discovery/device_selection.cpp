@@ -22,18 +22,13 @@ Match MatchDevice(IMoniker *moniker, const char *hostPath)
     if (FAILED(ReadDevicePath(bag.Get(), path)))
         return Match::Other;
 
-    DebugLog(1, L"Printing device path with InstanceID\r\n");
-    wchar_t vendorId[kIdChars] = {};
-    wchar_t productId[kIdChars] = {};
-    GetVidPidForDevicePath(path, vendorId, productId);
-    DebugLog(1, L"Vid = %s,Pid = %s\r\n", vendorId, productId);
-
-    char candidate[kPathChars] = {};
-    if (std::wcstombs(candidate, path, sizeof(candidate) - 1) == static_cast<size_t>(-1))
+    const DeviceIds ids = LogDeviceIds(path);
+    char candidate[kPathChars];
+    if (!ToMultibyte(candidate, sizeof(candidate), path))
         return Match::Other;
     // The host's text only has to begin with the listed path: hosts pass the whole record field.
     const bool pathMatches = std::strncmp(hostPath, candidate, std::strlen(candidate)) == 0;
-    return pathMatches && IsSupportedIds(vendorId, productId) ? Match::Chosen : Match::Other;
+    return pathMatches && IsSupportedIds(ids.vendor, ids.product) ? Match::Chosen : Match::Other;
 }
 
 int32_t SelectDevice(const char *devicePath)

@@ -2,6 +2,9 @@
 
 #include <dshow.h>
 
+#include <cstdlib>
+#include <cstring>
+
 #include "debug_log.h"
 
 bool CreateVideoInputEnumerator(ComPtr<IEnumMoniker> &enumerator)
@@ -36,4 +39,22 @@ HRESULT ReadDevicePath(IPropertyBag *bag, wchar_t (&path)[kPathChars])
         return E_UNEXPECTED;
     CopyPath(path, value->bstrVal);
     return hr;
+}
+
+DeviceIds LogDeviceIds(const wchar_t *path)
+{
+    DebugLog(1, L"Printing device path with InstanceID\r\n");
+    DeviceIds ids;
+    GetVidPidForDevicePath(path, ids.vendor, ids.product);
+    DebugLog(1, L"Vid = %s,Pid = %s\r\n", ids.vendor, ids.product);
+    return ids;
+}
+
+bool ToMultibyte(char *buffer, size_t size, const wchar_t *text)
+{
+    std::memset(buffer, 0, size);
+    if (std::wcstombs(buffer, text, size - 1) != static_cast<size_t>(-1))
+        return true;
+    std::memset(buffer, 0, size);
+    return false;
 }
