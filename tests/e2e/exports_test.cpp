@@ -73,14 +73,13 @@ TEST(Exports, TheHeaderDeclaresAll62)
     EXPECT_EQ(HeaderDeclarations().size(), 62u);
 }
 
-TEST(Exports, TheDllExportsWhatTheBuildListsByPlainName)
+TEST(Exports, TheDllExportsExactlyTheHeadersFunctionsByPlainName)
 {
     UvccamDll dll;
     const std::set<std::string> table = ExportTable(dll.Module());
     EXPECT_EQ(table, DefExports());
-    const std::set<std::string> declared = HeaderDeclarations();
-    for (const std::string &name : table)
-        EXPECT_TRUE(declared.count(name)) << name << " is exported but not declared in uvccam.h";
+    // Every export the header declares is built, and nothing else is exported.
+    EXPECT_EQ(table, HeaderDeclarations());
 }
 
 TEST(Exports, RecordSizesAgreeBetweenCAndCpp)
