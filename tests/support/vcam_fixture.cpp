@@ -78,9 +78,15 @@ LONG VcamDevice::FramesDelivered(int pin) const
     return VcamLibrary::Instance().FramesDelivered(id, pin);
 }
 
-VcamDevices::VcamDevices() : vcam_(VcamLibrary::Instance()) { vcam_.RemoveAllDevices(); }
+VcamDevices::VcamDevices() : vcam_(VcamLibrary::Instance())
+{
+    vcam_.RemoveAllDevices();
+}
 
-VcamDevices::~VcamDevices() { vcam_.RemoveAllDevices(); }
+VcamDevices::~VcamDevices()
+{
+    vcam_.RemoveAllDevices();
+}
 
 VcamDevice VcamDevices::Add(int model, VcamText path, VcamText name)
 {

@@ -18,6 +18,15 @@ using Microsoft::WRL::ComPtr;
 __CRT_UUID_DECL(IKsControl, 0x28F54685, 0x06FD, 0x11D2, 0xB2, 0x7A, 0x00, 0xA0, 0xC9, 0x22, 0x31,
                 0x96)
 
+// Takes over a reference that a call handed out (MinGW-w64's ComPtr::Attach adds one of its own).
+template <typename T>
+ComPtr<T> Adopt(T *reference)
+{
+    ComPtr<T> owned;
+    *owned.GetAddressOf() = reference;
+    return owned;
+}
+
 // COM (single-threaded apartment) on the test's thread, as a host initialises it.
 class ComApartment {
 public:

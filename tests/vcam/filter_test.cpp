@@ -68,15 +68,15 @@ TEST_F(VcamFilter, ADeviceIsListedWithItsNamePathAndClassAndBindsToAFilter)
 
 TEST_F(VcamFilter, GeneratedPathsCarryEachModelsIdsInLowerCase)
 {
-    const std::wstring supported = L"vid_" + Lower(UVCCAM_VENDOR_ID_TEXT) + L"&pid_" +
-                                   Lower(UVCCAM_PRODUCT_ID_TEXT);
+    const std::wstring supported =
+        L"vid_" + Lower(UVCCAM_VENDOR_ID_TEXT) + L"&pid_" + Lower(UVCCAM_PRODUCT_ID_TEXT);
     struct Case {
         int model;
         bool supportedIds;
     } cases[] = {
-        {VCAM_MODEL_SUPPORTED, true},          {VCAM_MODEL_NO_STILL_PIN, true},
-        {VCAM_MODEL_NO_XU_NODE, true},         {VCAM_MODEL_XU_NO_NODE_INSTANCE, true},
-        {VCAM_MODEL_XU_NO_KSCONTROL, true},    {VCAM_MODEL_OTHER_VENDOR, false},
+        {VCAM_MODEL_SUPPORTED, true},       {VCAM_MODEL_NO_STILL_PIN, true},
+        {VCAM_MODEL_NO_XU_NODE, true},      {VCAM_MODEL_XU_NO_NODE_INSTANCE, true},
+        {VCAM_MODEL_XU_NO_KSCONTROL, true}, {VCAM_MODEL_OTHER_VENDOR, false},
     };
     std::vector<std::wstring> paths;
     for (const Case &c : cases) {
@@ -94,7 +94,8 @@ TEST_F(VcamFilter, TheEnumeratorListsDevicesInTheOrderTheyWereAdded)
 {
     std::vector<std::wstring> added;
     for (int i = 0; i < 4; ++i)
-        added.push_back(devices.Add(i % 2 == 0 ? VCAM_MODEL_SUPPORTED : VCAM_MODEL_OTHER_VENDOR).path);
+        added.push_back(
+            devices.Add(i % 2 == 0 ? VCAM_MODEL_SUPPORTED : VCAM_MODEL_OTHER_VENDOR).path);
     std::vector<std::wstring> listed;
     for (const std::wstring &path : VcamDevices::EnumerationOrder())
         if (std::find(added.begin(), added.end(), path) != added.end())
@@ -113,8 +114,8 @@ TEST_F(VcamFilter, TwentyFiveDevicesAtOnceAndNoMore)
 TEST_F(VcamFilter, LongPathsAndNamesAreKeptWhole)
 {
     const std::wstring path = L"\\\\?\\usb#vid_" + Lower(UVCCAM_VENDOR_ID_TEXT) + L"&pid_" +
-                              Lower(UVCCAM_PRODUCT_ID_TEXT) + L"&mi_00#" +
-                              std::wstring(300, L'7') + L"#{65e8773d-8f56-11d0-a3b9-00a0c9223196}";
+                              Lower(UVCCAM_PRODUCT_ID_TEXT) + L"&mi_00#" + std::wstring(300, L'7') +
+                              L"#{65e8773d-8f56-11d0-a3b9-00a0c9223196}";
     const std::wstring name(400, L'N');
     const VcamDevice camera = devices.Add(VCAM_MODEL_SUPPORTED, path, name);
     EXPECT_EQ(camera.path, path);
@@ -143,8 +144,7 @@ TEST_F(VcamFilter, PinsCarryTheirCategories)
             EXPECT_EQ(direction, PINDIR_OUTPUT);
             PIN_INFO info{};
             ASSERT_EQ(pin->QueryPinInfo(&info), S_OK);
-            EXPECT_EQ(info.pFilter, filter.Get());
-            info.pFilter->Release();
+            EXPECT_EQ(Adopt(info.pFilter), filter);
             ComPtr<IPin> peer;
             EXPECT_EQ(pin->ConnectedTo(&peer), VFW_E_NOT_CONNECTED);
             EXPECT_EQ(peer, nullptr);
@@ -262,7 +262,8 @@ TEST_F(VcamFilter, BothPinsListTheirFormatsInVideoStreamConfigCaps)
         }
         TaskMediaType type;
         VIDEO_STREAM_CONFIG_CAPS scc{};
-        EXPECT_EQ(config->GetStreamCaps(count, type.Put(), reinterpret_cast<BYTE *>(&scc)), S_FALSE);
+        EXPECT_EQ(config->GetStreamCaps(count, type.Put(), reinterpret_cast<BYTE *>(&scc)),
+                  S_FALSE);
     }
 }
 
@@ -312,8 +313,8 @@ TEST_F(VcamFilter, SetFormatTakesWhatACapabilityDescribesAndNothingElse)
         {"no rate: the default", mjpg720, 0, false, 0, S_OK, 333333},
         {"faster than listed", mjpg720, 166666, false, 0, VFW_E_INVALIDMEDIATYPE, 0},
         {"slower than listed", yuy2Vga, 1000000, false, 0, VFW_E_INVALIDMEDIATYPE, 0},
-        {"YUY2 written over an MJPG capability", mjpg720, 333333, true, 0,
-         VFW_E_INVALIDMEDIATYPE, 0},
+        {"YUY2 written over an MJPG capability", mjpg720, 333333, true, 0, VFW_E_INVALIDMEDIATYPE,
+         0},
         {"a size no capability has", yuy2Vga, 333333, false, 800, VFW_E_INVALIDMEDIATYPE, 0},
     };
     for (const Case &c : cases) {
@@ -443,7 +444,8 @@ TEST_F(VcamFilter, StandardControlsKeepTheirValuesAcrossFilterInstances)
     ASSERT_EQ(procAmp->Get(VideoProcAmp_Brightness, &value, &flags), S_OK);
     EXPECT_EQ(value, maximum);
     EXPECT_EQ(flags, VideoProcAmp_Flags_Manual);
-    cameraControl->GetRange(CameraControl_Exposure, &minimum, &maximum, &step, &defaultValue, &caps);
+    cameraControl->GetRange(CameraControl_Exposure, &minimum, &maximum, &step, &defaultValue,
+                            &caps);
     ASSERT_EQ(cameraControl->Get(CameraControl_Exposure, &value, &flags), S_OK);
     EXPECT_EQ(value, minimum);
     EXPECT_EQ(flags, CameraControl_Flags_Manual);

@@ -75,7 +75,8 @@ TEST_P(RangeControl, GetAnswersFiveBigEndianValuesAndStatusOneAtItsPosition)
     XuData reply = Transact(firmware, 7, Command({{1, c.command}, {2, vcam::kOpGet}}));
     EXPECT_EQ(reply[1], c.command);
     // current, minimum, maximum, default, step
-    const std::uint32_t expected[5] = {c.defaultValue, c.minimum, c.maximum, c.defaultValue, c.step};
+    const std::uint32_t expected[5] = {c.defaultValue, c.minimum, c.maximum, c.defaultValue,
+                                       c.step};
     for (int k = 0; k < 5; ++k)
         EXPECT_EQ(BigEndian(reply, 3 + k * c.width, c.width), expected[k]) << "value " << k;
     EXPECT_EQ(reply[static_cast<std::size_t>(c.status)], 1);
@@ -135,8 +136,8 @@ INSTANTIATE_TEST_SUITE_P(Selector7, RangeControl, ::testing::ValuesIn(kRangeCase
 TEST(RangeControlBytes, ExposureTravelsMostSignificantByteFirst)
 {
     Firmware firmware(kId);
-    XuData reply =
-        Transact(firmware, 7, Command({{1, 0x0B}, {2, 2}, {3, 0x00}, {4, 0x00}, {5, 0x12}, {6, 0x34}}));
+    XuData reply = Transact(
+        firmware, 7, Command({{1, 0x0B}, {2, 2}, {3, 0x00}, {4, 0x00}, {5, 0x12}, {6, 0x34}}));
     EXPECT_EQ(reply[23], 1);
     EXPECT_EQ(firmware.RangeValue(0x0B), 0x1234u);
     EXPECT_EQ(reply[5], 0x12);
@@ -259,7 +260,8 @@ TEST_P(ModelControl, ReadsAtBytesTwoToFiveWithStatusAtSixAndKeepsWhatIsWritten)
     XuData reply = Transact(firmware, 6, Command({{1, c.read}}));
     EXPECT_EQ(reply[1], c.read);
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(reply[static_cast<std::size_t>(2 + i)], i < c.readWidth ? c.defaults[static_cast<std::size_t>(i)] : 0)
+        EXPECT_EQ(reply[static_cast<std::size_t>(2 + i)],
+                  i < c.readWidth ? c.defaults[static_cast<std::size_t>(i)] : 0)
             << "byte " << 2 + i;
     EXPECT_EQ(reply[6], 1);
 
@@ -273,7 +275,8 @@ TEST_P(ModelControl, ReadsAtBytesTwoToFiveWithStatusAtSixAndKeepsWhatIsWritten)
 
     reply = Transact(firmware, 6, Command({{1, c.read}}));
     for (int i = 0; i < c.readWidth; ++i) {
-        std::uint8_t expected = i < c.writeWidth ? written[i] : c.defaults[static_cast<std::size_t>(i)];
+        std::uint8_t expected =
+            i < c.writeWidth ? written[i] : c.defaults[static_cast<std::size_t>(i)];
         EXPECT_EQ(reply[static_cast<std::size_t>(2 + i)], expected) << "byte " << 2 + i;
     }
     EXPECT_EQ(reply[6], 1);
@@ -342,7 +345,8 @@ TEST(FirmwareVersion, IsOneGetOfSixBytesAndTakesNoSet)
     Firmware firmware(kId);
     XuData reply = firmware.Get(1);
     for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(reply[static_cast<std::size_t>(1 + i)], Firmware::kDefaultVersion[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(reply[static_cast<std::size_t>(1 + i)],
+                  Firmware::kDefaultVersion[static_cast<std::size_t>(i)]);
     firmware.SetVersionBytes({1, 2, 0x01, 0x00, 0x00, 0x2A});
     reply = firmware.Get(1);
     EXPECT_EQ(reply[1], 1);

@@ -216,8 +216,8 @@ protected:
         ASSERT_EQ(g.builder->FindPin(g.smartTee.Get(), PINDIR_OUTPUT, nullptr, nullptr, TRUE, 1,
                                      &g.previewPin),
                   S_OK);
-        ASSERT_EQ(g.builder->RenderStream(nullptr, nullptr, g.stillPin.Get(),
-                                          g.grabberFilter.Get(), g.nullRenderer.Get()),
+        ASSERT_EQ(g.builder->RenderStream(nullptr, nullptr, g.stillPin.Get(), g.grabberFilter.Get(),
+                                          g.nullRenderer.Get()),
                   S_OK);
         ASSERT_EQ(g.builder->RenderStream(nullptr, &MEDIATYPE_Video, g.previewPin.Get(), nullptr,
                                           g.renderer.Get()),
@@ -365,9 +365,9 @@ TEST_F(VcamGraph, MjpgFramesAndYuy2StillsCarryTheirFormats)
         ASSERT_EQ(builder->RenderStream(nullptr, nullptr, capture.Get(), grabbers[0].Get(),
                                         sinks[0].Get()),
                   S_OK);
-        ASSERT_EQ(builder->RenderStream(nullptr, nullptr, still.Get(), grabbers[1].Get(),
-                                        sinks[1].Get()),
-                  S_OK);
+        ASSERT_EQ(
+            builder->RenderStream(nullptr, nullptr, still.Get(), grabbers[1].Get(), sinks[1].Get()),
+            S_OK);
         ComPtr<IMediaControl> control;
         ASSERT_EQ(graph.As(&control), S_OK);
         ASSERT_TRUE(SUCCEEDED(control->Run()));

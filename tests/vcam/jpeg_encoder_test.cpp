@@ -140,7 +140,8 @@ TEST(JpegEncoder, WritesPicturesForTheSystemDecoder)
 TEST(RenderFrame, AnMjpgFrameIsAJpegThatFitsOrNothing)
 {
     std::vector<std::uint8_t> buffer(vcam::FrameBufferSize(PixelFormat::Mjpg, 640, 480));
-    std::size_t size = vcam::RenderFrame(PixelFormat::Mjpg, 640, 480, 3, buffer.data(), buffer.size());
+    std::size_t size =
+        vcam::RenderFrame(PixelFormat::Mjpg, 640, 480, 3, buffer.data(), buffer.size());
     ASSERT_GT(size, 0u);
     buffer.resize(size);
     EXPECT_EQ(ReadMarkers(buffer).width, 640);
@@ -156,8 +157,8 @@ TEST(Pattern, TheBottomCellsCarryTheFrameNumber)
     for (std::uint64_t frame : {0ull, 1ull, 0x8001ull, 0xA5C3ull}) {
         std::uint64_t read = 0;
         for (int cell = 0; cell < 16; ++cell) {
-            vcam::PatternColour c = vcam::PatternPixel(cell * width / 16 + 2, height - 2, width,
-                                                       height, frame);
+            vcam::PatternColour c =
+                vcam::PatternPixel(cell * width / 16 + 2, height - 2, width, height, frame);
             read = (read << 1) | (c.r > 128 ? 1 : 0);
         }
         EXPECT_EQ(read, frame);
@@ -218,7 +219,8 @@ TEST(RenderFrame, RawFormatsLayTheirBytesOutAsTheirFourccSays)
     EXPECT_EQ(uyvy[blue + 2], yuy2[blue + 3]);
 
     std::vector<std::uint8_t> small(10);
-    EXPECT_EQ(vcam::RenderFrame(PixelFormat::Yuy2, width, height, 0, small.data(), small.size()), 0u);
+    EXPECT_EQ(vcam::RenderFrame(PixelFormat::Yuy2, width, height, 0, small.data(), small.size()),
+              0u);
 }
 
 } // namespace

@@ -15,8 +15,8 @@
 namespace {
 
 constexpr HRESULT kRemoved = VCAM_E_DEVICE_REMOVED;
-constexpr GUID kCaptureCategory = {0x65E8773D, 0x8F56, 0x11D0,
-                                   {0xA3, 0xB9, 0x00, 0xA0, 0xC9, 0x22, 0x31, 0x96}};
+constexpr GUID kCaptureCategory = {
+    0x65E8773D, 0x8F56, 0x11D0, {0xA3, 0xB9, 0x00, 0xA0, 0xC9, 0x22, 0x31, 0x96}};
 
 struct Heard {
     HWND window;
@@ -33,7 +33,8 @@ LRESULT CALLBACK Listen(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         const auto *header = reinterpret_cast<const DEV_BROADCAST_HDR *>(lParam);
         Heard heard{window, wParam, header->dbch_devicetype, GUID_NULL, L""};
         if (header->dbch_devicetype == DBT_DEVTYP_DEVICEINTERFACE) {
-            const auto *broadcast = reinterpret_cast<const DEV_BROADCAST_DEVICEINTERFACE_W *>(lParam);
+            const auto *broadcast =
+                reinterpret_cast<const DEV_BROADCAST_DEVICEINTERFACE_W *>(lParam);
             heard.category = broadcast->dbcc_classguid;
             heard.name = broadcast->dbcc_name;
         }
@@ -55,8 +56,8 @@ public:
         RegisterClassW(&wc);
         topLevel = CreateWindowExW(0, wc.lpszClassName, L"listener", WS_OVERLAPPED, 0, 0, 50, 50,
                                    nullptr, nullptr, wc.hInstance, nullptr);
-        messageOnly = CreateWindowExW(0, wc.lpszClassName, L"listener", 0, 0, 0, 0, 0,
-                                      HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+        messageOnly = CreateWindowExW(0, wc.lpszClassName, L"listener", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                      nullptr, wc.hInstance, nullptr);
         g_heard.clear();
     }
     ~Listeners()
@@ -164,6 +165,7 @@ TEST_F(VcamUnplugTest, EveryCallOfAnUnpluggedDevicesObjectsFails)
     EXPECT_EQ(filter->Stop(), S_OK);
     FILTER_INFO info{};
     EXPECT_EQ(filter->QueryFilterInfo(&info), S_OK);
+    EXPECT_EQ(Adopt(info.pGraph), nullptr);
     EXPECT_EQ(PinOf(filter.Get(), 0)->Disconnect(), S_FALSE);
     // A fresh binding of the old moniker's entry fails too: it is gone.
     HRESULT hr = S_OK;
@@ -175,13 +177,13 @@ TEST_F(VcamUnplugTest, UnpluggingARunningDeviceStopsItsStream)
     const VcamDevice camera = devices.Add();
     ComPtr<IBaseFilter> filter = BindDevice(camera.path);
     ComPtr<IGraphBuilder> graph;
-    ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
-                               IID_PPV_ARGS(&graph)),
-              S_OK);
+    ASSERT_EQ(
+        CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&graph)),
+        S_OK);
     ComPtr<IBaseFilter> sink;
-    ASSERT_EQ(CoCreateInstance(kClsidNullRenderer, nullptr, CLSCTX_INPROC_SERVER,
-                               IID_PPV_ARGS(&sink)),
-              S_OK);
+    ASSERT_EQ(
+        CoCreateInstance(kClsidNullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&sink)),
+        S_OK);
     ASSERT_EQ(graph->AddFilter(filter.Get(), L"Camera"), S_OK);
     ASSERT_EQ(graph->AddFilter(sink.Get(), L"Sink"), S_OK);
     ASSERT_EQ(graph->Connect(PinOf(filter.Get(), 0).Get(), PinOf(sink.Get(), 0).Get()), S_OK);

@@ -243,8 +243,8 @@ TEST_F(VcamXuNode, RequestsThatDoNotMatchTheUnitFailAsADriverFailsThem)
     property.Property.Flags = kGet;
     property.NodeId = kXuNode;
     ULONG returned = 0;
-    EXPECT_EQ(node->KsProperty(reinterpret_cast<KSPROPERTY *>(&property), sizeof(property),
-                               nullptr, 32, &returned),
+    EXPECT_EQ(node->KsProperty(reinterpret_cast<KSPROPERTY *>(&property), sizeof(property), nullptr,
+                               32, &returned),
               E_POINTER);
     EXPECT_EQ(node->KsProperty(nullptr, sizeof(property), nullptr, 32, &returned), E_POINTER);
 }

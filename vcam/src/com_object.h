@@ -4,7 +4,10 @@
 #include <windows.h>
 #include <unknwn.h>
 
+#include <wrl/client.h>
+
 #include <atomic>
+#include <new>
 
 namespace vcam {
 
@@ -97,12 +100,22 @@ private:
     std::atomic<LONG> refCount_{1};
 };
 
-// Creates an object with its first reference; the caller owns it (ComPtr::Attach, or Detach to
-// a caller). Null when memory runs out.
+// Creates an object with its first reference, which the caller owns (handing it out as is, for
+// example as an enumerator's Clone result). Null when memory runs out.
 template <typename T, typename... Args>
 T *MakeObject(Args &&...args)
 {
     return new (std::nothrow) T(static_cast<Args &&>(args)...);
+}
+
+// The same, owned by a ComPtr. (MinGW-w64's ComPtr::Attach adds a reference of its own, so a new
+// object is put in place through its address instead.)
+template <typename T, typename... Args>
+Microsoft::WRL::ComPtr<T> MakeOwned(Args &&...args)
+{
+    Microsoft::WRL::ComPtr<T> owned;
+    *owned.GetAddressOf() = MakeObject<T>(static_cast<Args &&>(args)...);
+    return owned;
 }
 
 } // namespace vcam

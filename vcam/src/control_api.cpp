@@ -50,7 +50,10 @@ int Add(int model, const wchar_t *path, const wchar_t *name, wchar_t *pathOut, i
 
 extern "C" {
 
-int __cdecl VcamRegisterServer(void) { return SUCCEEDED(RegisterServer()) ? 0 : -1; }
+int __cdecl VcamRegisterServer(void)
+{
+    return SUCCEEDED(RegisterServer()) ? 0 : -1;
+}
 
 int __cdecl VcamAddDevice(int model, const wchar_t *path, const wchar_t *name, wchar_t *pathOut,
                           int pathOutChars)
@@ -58,9 +61,15 @@ int __cdecl VcamAddDevice(int model, const wchar_t *path, const wchar_t *name, w
     return Add(model, path, name, pathOut, pathOutChars, false);
 }
 
-int __cdecl VcamRemoveDevice(int id) { return RemoveDevice(id) ? 0 : -1; }
+int __cdecl VcamRemoveDevice(int id)
+{
+    return RemoveDevice(id) ? 0 : -1;
+}
 
-void __cdecl VcamRemoveAllDevices(void) { RemoveAllDevices(); }
+void __cdecl VcamRemoveAllDevices(void)
+{
+    RemoveAllDevices();
+}
 
 int __cdecl VcamUnplug(int id)
 {
@@ -86,9 +95,8 @@ int __cdecl VcamSetReplyStatus(int id, int status)
 {
     if (status < -1 || status > 255)
         return -1;
-    return WithDevice(id, [&](Device &d) {
-        d.WithFirmware([&](Firmware &f) { f.SetStatusOverride(status); });
-    });
+    return WithDevice(
+        id, [&](Device &d) { d.WithFirmware([&](Firmware &f) { f.SetStatusOverride(status); }); });
 }
 
 int __cdecl VcamRefuseSetFormat(int id, int pin, int refuse)
@@ -119,9 +127,8 @@ int __cdecl VcamSetFirmwareVersionBytes(int id, const BYTE bytes[6])
         return -1;
     std::array<std::uint8_t, 6> version;
     std::memcpy(version.data(), bytes, 6);
-    return WithDevice(id, [&](Device &d) {
-        d.WithFirmware([&](Firmware &f) { f.SetVersionBytes(version); });
-    });
+    return WithDevice(
+        id, [&](Device &d) { d.WithFirmware([&](Firmware &f) { f.SetVersionBytes(version); }); });
 }
 
 int __cdecl VcamSetUniqueIdBytes(int id, const BYTE bytes[8])
@@ -130,9 +137,8 @@ int __cdecl VcamSetUniqueIdBytes(int id, const BYTE bytes[8])
         return -1;
     std::array<std::uint8_t, 8> uniqueId;
     std::memcpy(uniqueId.data(), bytes, 8);
-    return WithDevice(id, [&](Device &d) {
-        d.WithFirmware([&](Firmware &f) { f.SetUniqueIdBytes(uniqueId); });
-    });
+    return WithDevice(
+        id, [&](Device &d) { d.WithFirmware([&](Firmware &f) { f.SetUniqueIdBytes(uniqueId); }); });
 }
 
 int __cdecl VcamWireLogCount(int id)
@@ -154,7 +160,10 @@ void __cdecl VcamWireLogClear(int id)
     WithDevice(id, [](Device &d) { d.WireLogClear(); });
 }
 
-LONG __cdecl VcamLiveObjects(void) { return LiveObjectCount(); }
+LONG __cdecl VcamLiveObjects(void)
+{
+    return LiveObjectCount();
+}
 
 LONG __cdecl VcamFramesDelivered(int id, int pin)
 {

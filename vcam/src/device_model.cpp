@@ -20,14 +20,14 @@ constexpr LONGLONG k5 = 2000000;
 
 // {DFF229E1-...} video streaming, {DFF229E5-...} processing: from ksmedia.h. The camera
 // terminal's node type, which ksmedia.h of MinGW-w64 lacks.
-constexpr GUID kNodeCameraTerminal = {0xDFF229E3, 0xF70F, 0x11D0,
-                                      {0xB9, 0x17, 0x00, 0xA0, 0xC9, 0x22, 0x31, 0x96}};
-constexpr GUID kNodeProcessing = {0xDFF229E5, 0xF70F, 0x11D0,
-                                  {0xB9, 0x17, 0x00, 0xA0, 0xC9, 0x22, 0x31, 0x96}};
-constexpr GUID kNodeStreaming = {0xDFF229E1, 0xF70F, 0x11D0,
-                                 {0xB9, 0x17, 0x00, 0xA0, 0xC9, 0x22, 0x31, 0x96}};
-constexpr GUID kNodeDevSpecific = {0x941C7AC0, 0xC559, 0x11D0,
-                                   {0x8A, 0x2B, 0x00, 0xA0, 0xC9, 0x25, 0x5A, 0xC1}};
+constexpr GUID kNodeCameraTerminal = {
+    0xDFF229E3, 0xF70F, 0x11D0, {0xB9, 0x17, 0x00, 0xA0, 0xC9, 0x22, 0x31, 0x96}};
+constexpr GUID kNodeProcessing = {
+    0xDFF229E5, 0xF70F, 0x11D0, {0xB9, 0x17, 0x00, 0xA0, 0xC9, 0x22, 0x31, 0x96}};
+constexpr GUID kNodeStreaming = {
+    0xDFF229E1, 0xF70F, 0x11D0, {0xB9, 0x17, 0x00, 0xA0, 0xC9, 0x22, 0x31, 0x96}};
+constexpr GUID kNodeDevSpecific = {
+    0x941C7AC0, 0xC559, 0x11D0, {0x8A, 0x2B, 0x00, 0xA0, 0xC9, 0x25, 0x5A, 0xC1}};
 
 std::wstring Lower(const wchar_t *text)
 {
@@ -73,10 +73,8 @@ DeviceModel SupportedCamera()
     };
     model.defaultCapture = 7;
     model.stillFormats = {
-        {PixelFormat::Mjpg, 1280, 720, {k15}},
-        {PixelFormat::Mjpg, 1920, 1080, {k15}},
-        {PixelFormat::Mjpg, 640, 480, {k15}},
-        {PixelFormat::Yuy2, 640, 480, {k15}},
+        {PixelFormat::Mjpg, 1280, 720, {k15}}, {PixelFormat::Mjpg, 1920, 1080, {k15}},
+        {PixelFormat::Mjpg, 640, 480, {k15}},  {PixelFormat::Yuy2, 640, 480, {k15}},
         {PixelFormat::Yuy2, 1280, 720, {k5}},
     };
     model.defaultStill = 0;

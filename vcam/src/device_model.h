@@ -41,8 +41,8 @@ struct TopologyNode {
 };
 
 struct DeviceModel {
-    int id; // VcamModel
-    const wchar_t *vendorId;  // four lower-case hexadecimal digits, as a device path carries them
+    int id;                  // VcamModel
+    const wchar_t *vendorId; // four lower-case hexadecimal digits, as a device path carries them
     const wchar_t *productId;
     const wchar_t *defaultName;
     bool hasStillPin;

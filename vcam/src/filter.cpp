@@ -208,9 +208,15 @@ STDMETHODIMP CaptureFilter::QueryVendorInfo(LPWSTR *info)
     return E_NOTIMPL;
 }
 
-STDMETHODIMP_(ULONG) CaptureFilter::GetMiscFlags() { return AM_FILTER_MISC_FLAGS_IS_SOURCE; }
+STDMETHODIMP_(ULONG) CaptureFilter::GetMiscFlags()
+{
+    return AM_FILTER_MISC_FLAGS_IS_SOURCE;
+}
 
-STDMETHODIMP CaptureFilter::InitNew() { return S_OK; }
+STDMETHODIMP CaptureFilter::InitNew()
+{
+    return S_OK;
+}
 
 STDMETHODIMP CaptureFilter::Load(IPropertyBag *bag, IErrorLog *log)
 {
@@ -236,7 +242,10 @@ STDMETHODIMP CaptureFilter::Load(IPropertyBag *bag, IErrorLog *log)
     return S_OK;
 }
 
-STDMETHODIMP CaptureFilter::Save(IPropertyBag *, BOOL, BOOL) { return E_NOTIMPL; }
+STDMETHODIMP CaptureFilter::Save(IPropertyBag *, BOOL, BOOL)
+{
+    return E_NOTIMPL;
+}
 
 OutputPin *CaptureFilter::Pin(int index) const
 {

@@ -35,9 +35,8 @@ private:
 using CameraControlPart = StandardControls<IAMCameraControl, Device::ControlSet::Camera>;
 using ProcAmpPart = StandardControls<IAMVideoProcAmp, Device::ControlSet::ProcAmp>;
 
-class CaptureFilter
-    : public ComObject<CaptureFilter, IBaseFilter, IAMFilterMiscFlags, IPersistPropertyBag,
-                       IAMVideoControl, IKsTopologyInfo> {
+class CaptureFilter : public ComObject<CaptureFilter, IBaseFilter, IAMFilterMiscFlags,
+                                       IPersistPropertyBag, IAMVideoControl, IKsTopologyInfo> {
 public:
     CaptureFilter();
     ~CaptureFilter() override;

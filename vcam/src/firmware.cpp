@@ -31,12 +31,14 @@ int IndexOf(const std::vector<Spec> &specs, Pred pred)
 
 int RangeIndex(std::uint8_t command)
 {
-    return IndexOf(RangeControls(), [&](const RangeControlSpec &s) { return s.command == command; });
+    return IndexOf(RangeControls(),
+                   [&](const RangeControlSpec &s) { return s.command == command; });
 }
 
 int StateIndex(std::uint8_t command)
 {
-    return IndexOf(StateControls(), [&](const StateControlSpec &s) { return s.command == command; });
+    return IndexOf(StateControls(),
+                   [&](const StateControlSpec &s) { return s.command == command; });
 }
 
 constexpr int kUnknownCameraCommandStatus = 8;
@@ -50,10 +52,14 @@ const std::vector<RangeControlSpec> &RangeControls()
 {
     // Exposure is in units of 100 microseconds, white balance in kelvin.
     static const std::vector<RangeControlSpec> specs = {
-        {kCmdBrightness, 1, 0, 255, 128, 1},     {kCmdContrast, 1, 0, 100, 50, 1},
-        {kCmdSaturation, 1, 0, 100, 64, 1},      {kCmdSharpness, 1, 0, 7, 3, 1},
-        {kCmdGain, 1, 0, 100, 0, 1},             {kCmdGamma, 2, 100, 500, 300, 1},
-        {kCmdWhiteBalance, 2, 2800, 6500, 4600, 10}, {kCmdExposure, 4, 1, 10000, 312, 1},
+        {kCmdBrightness, 1, 0, 255, 128, 1},
+        {kCmdContrast, 1, 0, 100, 50, 1},
+        {kCmdSaturation, 1, 0, 100, 64, 1},
+        {kCmdSharpness, 1, 0, 7, 3, 1},
+        {kCmdGain, 1, 0, 100, 0, 1},
+        {kCmdGamma, 2, 100, 500, 300, 1},
+        {kCmdWhiteBalance, 2, 2800, 6500, 4600, 10},
+        {kCmdExposure, 4, 1, 10000, 312, 1},
     };
     return specs;
 }
@@ -287,7 +293,8 @@ std::array<std::uint8_t, 4> Firmware::ModelValue(std::uint8_t readCommand) const
     const auto &specs = ModelControls();
     int index =
         IndexOf(specs, [&](const ModelControlSpec &s) { return s.readCommand == readCommand; });
-    return index < 0 ? std::array<std::uint8_t, 4>{} : state_.model[static_cast<std::size_t>(index)];
+    return index < 0 ? std::array<std::uint8_t, 4>{}
+                     : state_.model[static_cast<std::size_t>(index)];
 }
 
 } // namespace vcam

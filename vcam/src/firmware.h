@@ -113,7 +113,7 @@ int StatusPosition(unsigned long selector, std::uint8_t command);
 class Firmware {
 public:
     static constexpr std::array<std::uint8_t, 6> kDefaultVersion = {0x02, 0x05, 0x01,
-                                                                     0x03, 0x00, 0x17};
+                                                                    0x03, 0x00, 0x17};
 
     // uniqueId: the camera's eight identifier bytes.
     explicit Firmware(const std::array<std::uint8_t, 8> &uniqueId);

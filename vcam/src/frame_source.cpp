@@ -40,7 +40,10 @@ void PatternRow(int y, int width, int height, std::uint64_t frame, std::vector<P
 
 } // namespace
 
-PatternColour BarColour(int i) { return kBars[i & 7]; }
+PatternColour BarColour(int i)
+{
+    return kBars[i & 7];
+}
 
 std::size_t FrameBufferSize(PixelFormat format, int width, int height)
 {

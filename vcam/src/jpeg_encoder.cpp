@@ -106,7 +106,8 @@ std::array<std::uint8_t, 64> ScaleQuant(const std::uint8_t base[64], int quality
     std::array<std::uint8_t, 64> table{};
     for (int i = 0; i < 64; ++i) {
         int q = (base[i] * scale + 50) / 100;
-        table[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(q < 1 ? 1 : (q > 255 ? 255 : q));
+        table[static_cast<std::size_t>(i)] =
+            static_cast<std::uint8_t>(q < 1 ? 1 : (q > 255 ? 255 : q));
     }
     return table;
 }
@@ -199,8 +200,10 @@ public:
         for (int i = 0; i < 64; ++i) {
             int u = i / 8, v = i % 8;
             float scale = static_cast<float>(AanScale(u) * AanScale(v) * 8.0);
-            lumaDivisor_[static_cast<std::size_t>(i)] = 1.0f / (lumaQuant_[static_cast<std::size_t>(i)] * scale);
-            chromaDivisor_[static_cast<std::size_t>(i)] = 1.0f / (chromaQuant_[static_cast<std::size_t>(i)] * scale);
+            lumaDivisor_[static_cast<std::size_t>(i)] =
+                1.0f / (lumaQuant_[static_cast<std::size_t>(i)] * scale);
+            chromaDivisor_[static_cast<std::size_t>(i)] =
+                1.0f / (chromaQuant_[static_cast<std::size_t>(i)] * scale);
         }
     }
 
@@ -287,8 +290,8 @@ private:
 
     // One 16x8 MCU: two luma blocks and one block of each chroma, averaged over pixel pairs.
     // Pixels beyond the picture repeat its last column and row.
-    static void LoadMcu(const std::uint8_t *rgb, int width, int height, int mx, int my,
-                        float *y0, float *y1, float *cb, float *cr)
+    static void LoadMcu(const std::uint8_t *rgb, int width, int height, int mx, int my, float *y0,
+                        float *y1, float *cb, float *cr)
     {
         for (int row = 0; row < 8; ++row) {
             int sy = my + row < height ? my + row : height - 1;

@@ -119,14 +119,15 @@ AM_MEDIA_TYPE *MediaType::NewTaskCopy() const
     return type;
 }
 
-void DeleteTaskMediaType(AM_MEDIA_TYPE *type)
+void TaskMediaTypePtr::Reset()
 {
-    if (type == nullptr)
+    if (type_ == nullptr)
         return;
-    CoTaskMemFree(type->pbFormat);
-    if (type->pUnk != nullptr)
-        type->pUnk->Release();
-    CoTaskMemFree(type);
+    CoTaskMemFree(type_->pbFormat);
+    if (type_->pUnk != nullptr)
+        type_->pUnk->Release();
+    CoTaskMemFree(type_);
+    type_ = nullptr;
 }
 
 std::size_t SampleBytes(const FormatEntry &entry)
@@ -170,9 +171,9 @@ std::optional<FormatChoice> MatchMediaType(const std::vector<FormatEntry> &forma
     const BITMAPINFOHEADER &bmi = info->bmiHeader;
     for (std::size_t i = 0; i < formats.size(); ++i) {
         const FormatEntry &entry = formats[i];
-        if (type.subtype != Subtype(entry.format) || bmi.biCompression != Compression(entry.format) ||
-            bmi.biWidth != entry.width || bmi.biHeight != entry.height ||
-            bmi.biBitCount != BitCount(entry.format))
+        if (type.subtype != Subtype(entry.format) ||
+            bmi.biCompression != Compression(entry.format) || bmi.biWidth != entry.width ||
+            bmi.biHeight != entry.height || bmi.biBitCount != BitCount(entry.format))
             continue;
         const LONGLONG fastest = *std::min_element(entry.intervals.begin(), entry.intervals.end());
         const LONGLONG slowest = *std::max_element(entry.intervals.begin(), entry.intervals.end());

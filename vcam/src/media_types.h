@@ -39,8 +39,24 @@ private:
     AM_MEDIA_TYPE type_{};
 };
 
-// Frees a task-memory media type handed to us by a caller (never one we keep).
-void DeleteTaskMediaType(AM_MEDIA_TYPE *type);
+// Owns a media type in task memory that another object handed us (a peer's enumerator).
+class TaskMediaTypePtr {
+public:
+    TaskMediaTypePtr() = default;
+    TaskMediaTypePtr(const TaskMediaTypePtr &) = delete;
+    TaskMediaTypePtr &operator=(const TaskMediaTypePtr &) = delete;
+    ~TaskMediaTypePtr() { Reset(); }
+    AM_MEDIA_TYPE **Put()
+    {
+        Reset();
+        return &type_;
+    }
+    AM_MEDIA_TYPE *Get() const { return type_; }
+    void Reset();
+
+private:
+    AM_MEDIA_TYPE *type_ = nullptr;
+};
 
 MediaType MakeMediaType(const FormatEntry &entry, LONGLONG interval);
 std::size_t SampleBytes(const FormatEntry &entry);

@@ -11,8 +11,8 @@
 
 namespace vcam {
 
-const CLSID kClsidVirtualCamera = {0x8E3A2C71, 0x5B0D, 0x4F6A,
-                                   {0x9D, 0x24, 0x7C, 0x1E, 0x5A, 0x3B, 0x9F, 0x60}};
+const CLSID kClsidVirtualCamera = {
+    0x8E3A2C71, 0x5B0D, 0x4F6A, {0x9D, 0x24, 0x7C, 0x1E, 0x5A, 0x3B, 0x9F, 0x60}};
 
 namespace {
 
@@ -29,12 +29,10 @@ public:
         *object = nullptr;
         if (outer != nullptr)
             return CLASS_E_NOAGGREGATION;
-        CaptureFilter *filter = MakeObject<CaptureFilter>();
+        Microsoft::WRL::ComPtr<CaptureFilter> filter = MakeOwned<CaptureFilter>();
         if (filter == nullptr)
             return E_OUTOFMEMORY;
-        HRESULT hr = filter->QueryInterface(iid, object);
-        filter->Release();
-        return hr;
+        return filter->QueryInterface(iid, object);
     }
     STDMETHODIMP LockServer(BOOL lock) override
     {
@@ -45,11 +43,23 @@ public:
 
 } // namespace
 
-void ObjectCreated() { ++g_liveObjects; }
-void ObjectDestroyed() { --g_liveObjects; }
-LONG LiveObjectCount() { return g_liveObjects.load(); }
+void ObjectCreated()
+{
+    ++g_liveObjects;
+}
+void ObjectDestroyed()
+{
+    --g_liveObjects;
+}
+LONG LiveObjectCount()
+{
+    return g_liveObjects.load();
+}
 
-HMODULE ModuleHandle() { return g_module; }
+HMODULE ModuleHandle()
+{
+    return g_module;
+}
 
 std::wstring ModulePath()
 {
@@ -92,12 +102,10 @@ extern "C" HRESULT WINAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void **o
     *object = nullptr;
     if (clsid != vcam::kClsidVirtualCamera)
         return CLASS_E_CLASSNOTAVAILABLE;
-    auto *factory = vcam::MakeObject<vcam::ClassFactory>();
+    Microsoft::WRL::ComPtr<vcam::ClassFactory> factory = vcam::MakeOwned<vcam::ClassFactory>();
     if (factory == nullptr)
         return E_OUTOFMEMORY;
-    HRESULT hr = factory->QueryInterface(iid, object);
-    factory->Release();
-    return hr;
+    return factory->QueryInterface(iid, object);
 }
 
 extern "C" HRESULT WINAPI DllCanUnloadNow()

@@ -31,11 +31,20 @@ OutputPin::OutputPin(CaptureFilter &filter, int index)
     current_ = {initial, formats_[initial].intervals.front()};
 }
 
-OutputPin::~OutputPin() { Deactivate(); }
+OutputPin::~OutputPin()
+{
+    Deactivate();
+}
 
-bool OutputPin::InterfaceRefused(REFIID iid) { return filter_.InterfaceRefused(iid); }
+bool OutputPin::InterfaceRefused(REFIID iid)
+{
+    return filter_.InterfaceRefused(iid);
+}
 
-const wchar_t *OutputPin::Name() const { return index_ == 0 ? L"Capture" : L"Still"; }
+const wchar_t *OutputPin::Name() const
+{
+    return index_ == 0 ? L"Capture" : L"Still";
+}
 
 std::vector<MediaType> OutputPin::OfferedTypes() const
 {
@@ -83,11 +92,9 @@ STDMETHODIMP OutputPin::Connect(IPin *peer, const AM_MEDIA_TYPE *type)
     }
     ComPtr<IEnumMediaTypes> peerTypes;
     if (SUCCEEDED(peer->EnumMediaTypes(&peerTypes)) && peerTypes != nullptr) {
-        AM_MEDIA_TYPE *proposed = nullptr;
-        while (peerTypes->Next(1, &proposed, nullptr) == S_OK && proposed != nullptr) {
-            MediaType candidate(*proposed);
-            DeleteTaskMediaType(proposed);
-            proposed = nullptr;
+        TaskMediaTypePtr proposed;
+        while (peerTypes->Next(1, proposed.Put(), nullptr) == S_OK && proposed.Get() != nullptr) {
+            MediaType candidate(*proposed.Get());
             if (!FitsPartialType(type, candidate.Get()))
                 continue;
             std::optional<FormatChoice> choice = MatchMediaType(formats_, candidate.Get());
@@ -162,7 +169,10 @@ void OutputPin::ClearConnection()
     connectionType_ = MediaType();
 }
 
-STDMETHODIMP OutputPin::ReceiveConnection(IPin *, const AM_MEDIA_TYPE *) { return E_UNEXPECTED; }
+STDMETHODIMP OutputPin::ReceiveConnection(IPin *, const AM_MEDIA_TYPE *)
+{
+    return E_UNEXPECTED;
+}
 
 STDMETHODIMP OutputPin::Disconnect()
 {
@@ -247,11 +257,26 @@ STDMETHODIMP OutputPin::EnumMediaTypes(IEnumMediaTypes **types)
     return *types != nullptr ? S_OK : E_OUTOFMEMORY;
 }
 
-STDMETHODIMP OutputPin::QueryInternalConnections(IPin **, ULONG *) { return E_NOTIMPL; }
-STDMETHODIMP OutputPin::EndOfStream() { return E_UNEXPECTED; }
-STDMETHODIMP OutputPin::BeginFlush() { return E_UNEXPECTED; }
-STDMETHODIMP OutputPin::EndFlush() { return E_UNEXPECTED; }
-STDMETHODIMP OutputPin::NewSegment(REFERENCE_TIME, REFERENCE_TIME, double) { return E_UNEXPECTED; }
+STDMETHODIMP OutputPin::QueryInternalConnections(IPin **, ULONG *)
+{
+    return E_NOTIMPL;
+}
+STDMETHODIMP OutputPin::EndOfStream()
+{
+    return E_UNEXPECTED;
+}
+STDMETHODIMP OutputPin::BeginFlush()
+{
+    return E_UNEXPECTED;
+}
+STDMETHODIMP OutputPin::EndFlush()
+{
+    return E_UNEXPECTED;
+}
+STDMETHODIMP OutputPin::NewSegment(REFERENCE_TIME, REFERENCE_TIME, double)
+{
+    return E_UNEXPECTED;
+}
 
 STDMETHODIMP OutputPin::Set(REFGUID set, ULONG, LPVOID, ULONG, LPVOID, ULONG)
 {

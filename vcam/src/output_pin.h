@@ -15,7 +15,9 @@ class CaptureFilter;
 // Owns a Win32 event.
 class Event {
 public:
-    explicit Event(bool manualReset) : handle_(CreateEventW(nullptr, manualReset, FALSE, nullptr)) {}
+    explicit Event(bool manualReset) : handle_(CreateEventW(nullptr, manualReset, FALSE, nullptr))
+    {
+    }
     Event(const Event &) = delete;
     Event &operator=(const Event &) = delete;
     ~Event()

@@ -48,7 +48,10 @@ bool SetString(HKEY key, const wchar_t *name, const std::wstring &value)
                           bytes) == ERROR_SUCCESS;
 }
 
-std::wstring ServerKeyPath() { return L"CLSID\\" + GuidText(kClsidVirtualCamera); }
+std::wstring ServerKeyPath()
+{
+    return L"CLSID\\" + GuidText(kClsidVirtualCamera);
+}
 
 } // namespace
 

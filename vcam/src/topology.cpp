@@ -9,10 +9,10 @@ namespace vcam {
 
 namespace {
 
-constexpr GUID kCategoryVideo = {0x6994AD05, 0x93EF, 0x11D0,
-                                 {0xA3, 0xCC, 0x00, 0xA0, 0xC9, 0x22, 0x31, 0x96}};
-constexpr GUID kCategoryCapture = {0x65E8773D, 0x8F56, 0x11D0,
-                                   {0xA3, 0xB9, 0x00, 0xA0, 0xC9, 0x22, 0x31, 0x96}};
+constexpr GUID kCategoryVideo = {
+    0x6994AD05, 0x93EF, 0x11D0, {0xA3, 0xCC, 0x00, 0xA0, 0xC9, 0x22, 0x31, 0x96}};
+constexpr GUID kCategoryCapture = {
+    0x65E8773D, 0x8F56, 0x11D0, {0xA3, 0xB9, 0x00, 0xA0, 0xC9, 0x22, 0x31, 0x96}};
 const GUID kCategories[] = {kCategoryVideo, kCategoryCapture};
 
 // The node chain in order, then the last node to each output pin.
@@ -132,12 +132,11 @@ STDMETHODIMP CaptureFilter::CreateNodeInstance(DWORD nodeId, REFIID iid, void **
         return E_INVALIDARG;
     if (model.xu == XuPresence::NoInstance)
         return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
-    auto *node = MakeObject<NodeObject>(device_, nodeId, model.xu != XuPresence::NoKsControl);
+    ComPtr<NodeObject> node =
+        MakeOwned<NodeObject>(device_, nodeId, model.xu != XuPresence::NoKsControl);
     if (node == nullptr)
         return E_OUTOFMEMORY;
-    HRESULT hr = node->QueryInterface(iid, object);
-    node->Release();
-    return hr;
+    return node->QueryInterface(iid, object);
 }
 
 } // namespace vcam

@@ -13,8 +13,8 @@ namespace vcam {
 namespace {
 
 // KSCATEGORY_CAPTURE {65E8773D-8F56-11D0-A3B9-00A0C9223196}
-constexpr GUID kCaptureCategory = {0x65E8773D, 0x8F56, 0x11D0,
-                                   {0xA3, 0xB9, 0x00, 0xA0, 0xC9, 0x22, 0x31, 0x96}};
+constexpr GUID kCaptureCategory = {
+    0x65E8773D, 0x8F56, 0x11D0, {0xA3, 0xB9, 0x00, 0xA0, 0xC9, 0x22, 0x31, 0x96}};
 
 // A window that does not answer in time may still read the message later: its record must
 // outlive the send, so such records are kept to the end of the process.

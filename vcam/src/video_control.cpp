@@ -109,8 +109,8 @@ STDMETHODIMP CaptureFilter::GetMaxAvailableFrameRate(IPin *pin, long index, SIZE
     return S_OK;
 }
 
-STDMETHODIMP CaptureFilter::GetFrameRateList(IPin *pin, long index, SIZE dimensions,
-                                             long *listSize, LONGLONG **frameRates)
+STDMETHODIMP CaptureFilter::GetFrameRateList(IPin *pin, long index, SIZE dimensions, long *listSize,
+                                             LONGLONG **frameRates)
 {
     if (pin == nullptr || listSize == nullptr)
         return E_POINTER;

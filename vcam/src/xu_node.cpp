@@ -6,8 +6,8 @@
 namespace vcam {
 
 namespace {
-constexpr ULONG kRequestFlags = KSPROPERTY_TYPE_GET | KSPROPERTY_TYPE_SET |
-                                KSPROPERTY_TYPE_BASICSUPPORT;
+constexpr ULONG kRequestFlags =
+    KSPROPERTY_TYPE_GET | KSPROPERTY_TYPE_SET | KSPROPERTY_TYPE_BASICSUPPORT;
 } // namespace
 
 NodeObject::NodeObject(std::shared_ptr<Device> device, ULONG nodeId, bool offerKsControl)
@@ -79,7 +79,8 @@ HRESULT NodeObject::Dispatch(const KSPROPERTY &property, ULONG propertyLength, B
     if (request == KSPROPERTY_TYPE_SET) {
         XuData command;
         std::memcpy(command.data(), data, kXuDataSize);
-        bool accepted = device_->WithFirmware([&](Firmware &f) { return f.Set(property.Id, command); });
+        bool accepted =
+            device_->WithFirmware([&](Firmware &f) { return f.Set(property.Id, command); });
         // A read-only control stalls the request on the bus.
         return accepted ? S_OK : HRESULT_FROM_WIN32(ERROR_GEN_FAILURE);
     }

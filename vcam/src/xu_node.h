@@ -27,8 +27,8 @@ public:
 
 private:
     // The driver's answer to one request; the reply lands in data.
-    HRESULT Dispatch(const KSPROPERTY &property, ULONG propertyLength, BYTE *data,
-                     ULONG dataLength, ULONG *returned);
+    HRESULT Dispatch(const KSPROPERTY &property, ULONG propertyLength, BYTE *data, ULONG dataLength,
+                     ULONG *returned);
 
     std::shared_ptr<Device> device_;
     const ULONG nodeId_;

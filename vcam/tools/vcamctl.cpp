@@ -41,8 +41,8 @@ int main(int argc, char **argv)
     std::wstring path = argc == 3 ? Widen(argv[2]) : L"vcam.dll";
     HMODULE module = LoadLibraryW(path.c_str());
     if (module == nullptr) {
-        std::fprintf(stderr, "vcamctl: cannot load %s (error %lu)\n", argc == 3 ? argv[2] : "vcam.dll",
-                     GetLastError());
+        std::fprintf(stderr, "vcamctl: cannot load %s (error %lu)\n",
+                     argc == 3 ? argv[2] : "vcam.dll", GetLastError());
         return 1;
     }
     using Entry = HRESULT(WINAPI *)();
