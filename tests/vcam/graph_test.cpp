@@ -291,7 +291,8 @@ TEST_F(VcamGraph, PreviewRendersStillDecodesStopEndsStreamingAndNothingLeaks)
         EXPECT_EQ(camera.FramesDelivered(VCAM_PIN_STILL), 0);
         ASSERT_EQ(g.videoControl->SetMode(g.stillPin.Get(), VideoControlFlag_Trigger), S_OK);
         ASSERT_TRUE(PumpUntil([&] { return catcher.Count() == 1; }));
-        EXPECT_EQ(camera.FramesDelivered(VCAM_PIN_STILL), 1);
+        // Counted when the grabber's Receive, which called BufferCB, has returned.
+        EXPECT_TRUE(PumpUntil([&] { return camera.FramesDelivered(VCAM_PIN_STILL) == 1; }));
         std::vector<BYTE> still = catcher.Last();
         int stillWidth = 0, stillHeight = 0;
         EXPECT_TRUE(ParseJpeg(still, &stillWidth, &stillHeight));
@@ -407,4 +408,21 @@ TEST_F(VcamGraph, ATriggerWhileTheGraphIsStoppedTakesNoPicture)
     EXPECT_EQ(catcher.Count(), 0);
     EXPECT_EQ(camera.FramesDelivered(VCAM_PIN_STILL), 0);
     Release(g);
+}
+
+TEST_F(VcamGraph, UnpluggingWhileThePreviewRendersStopsTheStreamAndTheGraphStillComesDown)
+{
+    const VcamDevice camera = devices.Add();
+    Graph g;
+    ASSERT_NO_FATAL_FAILURE(Build(g, camera.path));
+    ASSERT_NO_FATAL_FAILURE(Run(g));
+    ASSERT_TRUE(PumpUntil([&] { return camera.FramesDelivered(VCAM_PIN_CAPTURE) >= 5; }));
+    ASSERT_EQ(VcamUnplug(camera.id), 0);
+    const LONG frames = camera.FramesDelivered(VCAM_PIN_CAPTURE);
+    PumpFor(250);
+    EXPECT_EQ(camera.FramesDelivered(VCAM_PIN_CAPTURE), frames);
+    EXPECT_EQ(g.videoControl->SetMode(g.stillPin.Get(), VideoControlFlag_Trigger),
+              VCAM_E_DEVICE_REMOVED);
+    Release(g);
+    EXPECT_TRUE(devices.Vcam().WaitForNoLiveObjects());
 }

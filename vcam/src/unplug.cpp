@@ -16,9 +16,10 @@ namespace {
 constexpr GUID kCaptureCategory = {
     0x65E8773D, 0x8F56, 0x11D0, {0xA3, 0xB9, 0x00, 0xA0, 0xC9, 0x22, 0x31, 0x96}};
 
-// A window that does not answer in time may still read the message later: its record must
-// outlive the send, so such records are kept to the end of the process.
-constexpr UINT kSendTimeoutMs = 10000;
+// A window that does not answer in time (or whose thread has stopped pumping) may still read the
+// message later: its record must outlive the send, so such records are kept to the end of the
+// process.
+constexpr UINT kSendTimeoutMs = 5000;
 std::mutex g_keptMutex;
 std::deque<std::vector<BYTE>> g_kept;
 
@@ -74,8 +75,8 @@ void BroadcastDeviceChange(WPARAM event, const std::wstring &path)
     for (HWND window : ProcessWindows()) {
         DWORD_PTR result = 0;
         if (SendMessageTimeoutW(window, WM_DEVICECHANGE, event,
-                                reinterpret_cast<LPARAM>(record.data()), SMTO_NORMAL,
-                                kSendTimeoutMs, &result) == 0)
+                                reinterpret_cast<LPARAM>(record.data()),
+                                SMTO_NORMAL | SMTO_ABORTIFHUNG, kSendTimeoutMs, &result) == 0)
             answeredInTime = false;
     }
     if (!answeredInTime) {
