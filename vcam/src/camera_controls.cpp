@@ -21,14 +21,14 @@ STDMETHODIMP StandardControls<Interface, kSet>::GetRange(long property, long *mi
         return E_POINTER;
     if (HRESULT hr = filter_.Usable(); FAILED(hr))
         return hr;
-    const StandardControlSpec *spec = filter_.DevicePtr()->FindControl(kSet, property);
-    if (spec == nullptr)
+    const StandardControlDef *def = filter_.DevicePtr()->FindControl(kSet, property);
+    if (def == nullptr)
         return E_PROP_ID_UNSUPPORTED;
-    *minimum = spec->minimum;
-    *maximum = spec->maximum;
-    *step = spec->step;
-    *defaultValue = spec->defaultValue;
-    *capsFlags = spec->capsFlags;
+    *minimum = def->minimum;
+    *maximum = def->maximum;
+    *step = def->step;
+    *defaultValue = def->defaultValue;
+    *capsFlags = def->capsFlags;
     return S_OK;
 }
 
@@ -38,12 +38,12 @@ STDMETHODIMP StandardControls<Interface, kSet>::Set(long property, long value, l
     if (HRESULT hr = filter_.Usable(); FAILED(hr))
         return hr;
     Device &device = *filter_.DevicePtr();
-    const StandardControlSpec *spec = device.FindControl(kSet, property);
-    if (spec == nullptr)
+    const StandardControlDef *def = device.FindControl(kSet, property);
+    if (def == nullptr)
         return E_PROP_ID_UNSUPPORTED;
     // The flags name exactly one mode, and one the control has.
     constexpr long kAuto = VideoProcAmp_Flags_Auto, kManual = VideoProcAmp_Flags_Manual;
-    if ((flags != kAuto && flags != kManual) || (flags & spec->capsFlags) == 0)
+    if ((flags != kAuto && flags != kManual) || (flags & def->capsFlags) == 0)
         return E_INVALIDARG;
     StandardControlValue current = device.GetControl(kSet, property);
     if (flags == kAuto) {
@@ -51,7 +51,7 @@ STDMETHODIMP StandardControls<Interface, kSet>::Set(long property, long value, l
         device.SetControl(kSet, property, {current.value, kAuto});
         return S_OK;
     }
-    if (value < spec->minimum || value > spec->maximum)
+    if (value < def->minimum || value > def->maximum)
         return E_INVALIDARG;
     device.SetControl(kSet, property, {value, kManual});
     return S_OK;

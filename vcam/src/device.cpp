@@ -53,12 +53,12 @@ void Device::Detach(CaptureFilter *filter)
     filters_.erase(std::remove(filters_.begin(), filters_.end(), filter), filters_.end());
 }
 
-const StandardControlSpec *Device::FindControl(ControlSet set, long property) const
+const StandardControlDef *Device::FindControl(ControlSet set, long property) const
 {
-    const auto &specs = set == ControlSet::ProcAmp ? model_.procAmp : model_.cameraControl;
-    for (const auto &spec : specs)
-        if (spec.property == property)
-            return &spec;
+    const auto &defs = set == ControlSet::ProcAmp ? model_.procAmp : model_.cameraControl;
+    for (const auto &def : defs)
+        if (def.property == property)
+            return &def;
     return nullptr;
 }
 
@@ -69,9 +69,9 @@ StandardControlValue Device::GetControl(ControlSet set, long property)
     auto it = controls_.find(key);
     if (it != controls_.end())
         return it->second;
-    const StandardControlSpec *spec = FindControl(set, property);
-    return spec == nullptr ? StandardControlValue{0, 0}
-                           : StandardControlValue{spec->defaultValue, spec->defaultFlags};
+    const StandardControlDef *def = FindControl(set, property);
+    return def == nullptr ? StandardControlValue{0, 0}
+                          : StandardControlValue{def->defaultValue, def->defaultFlags};
 }
 
 void Device::SetControl(ControlSet set, long property, StandardControlValue value)

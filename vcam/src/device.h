@@ -60,7 +60,7 @@ public:
 
     // ---- standard controls (IAMCameraControl, IAMVideoProcAmp) ----
     enum class ControlSet { ProcAmp, Camera };
-    const StandardControlSpec *FindControl(ControlSet set, long property) const;
+    const StandardControlDef *FindControl(ControlSet set, long property) const;
     StandardControlValue GetControl(ControlSet set, long property);
     void SetControl(ControlSet set, long property, StandardControlValue value);
 

@@ -20,7 +20,7 @@ struct FormatEntry {
 };
 
 // One standard control of IAMCameraControl or IAMVideoProcAmp.
-struct StandardControlSpec {
+struct StandardControlDef {
     long property;
     long minimum, maximum, step, defaultValue;
     long capsFlags;    // auto and/or manual
@@ -51,8 +51,8 @@ struct DeviceModel {
     std::size_t defaultCapture; // index into captureFormats
     std::vector<FormatEntry> stillFormats;
     std::size_t defaultStill;
-    std::vector<StandardControlSpec> procAmp;
-    std::vector<StandardControlSpec> cameraControl;
+    std::vector<StandardControlDef> procAmp;
+    std::vector<StandardControlDef> cameraControl;
     std::vector<TopologyNode> nodes;
     int xuNode; // index into nodes, -1 without the extension unit
 };

@@ -22,23 +22,21 @@ void WriteBigEndian(XuData &data, int offset, int width, std::uint32_t value)
     }
 }
 
-template <typename Spec, typename Pred>
-int IndexOf(const std::vector<Spec> &specs, Pred pred)
+template <typename Def, typename Pred>
+int IndexOf(const std::vector<Def> &defs, Pred pred)
 {
-    auto it = std::find_if(specs.begin(), specs.end(), pred);
-    return it == specs.end() ? -1 : static_cast<int>(it - specs.begin());
+    auto it = std::find_if(defs.begin(), defs.end(), pred);
+    return it == defs.end() ? -1 : static_cast<int>(it - defs.begin());
 }
 
 int RangeIndex(std::uint8_t command)
 {
-    return IndexOf(RangeControls(),
-                   [&](const RangeControlSpec &s) { return s.command == command; });
+    return IndexOf(RangeControls(), [&](const RangeControlDef &s) { return s.command == command; });
 }
 
 int StateIndex(std::uint8_t command)
 {
-    return IndexOf(StateControls(),
-                   [&](const StateControlSpec &s) { return s.command == command; });
+    return IndexOf(StateControls(), [&](const StateControlDef &s) { return s.command == command; });
 }
 
 constexpr int kUnknownCameraCommandStatus = 8;
@@ -48,10 +46,10 @@ constexpr int kSaveStatus = 2;
 
 } // namespace
 
-const std::vector<RangeControlSpec> &RangeControls()
+const std::vector<RangeControlDef> &RangeControls()
 {
     // Exposure is in units of 100 microseconds, white balance in kelvin.
-    static const std::vector<RangeControlSpec> specs = {
+    static const std::vector<RangeControlDef> defs = {
         {kCmdBrightness, 1, 0, 255, 128, 1},
         {kCmdContrast, 1, 0, 100, 50, 1},
         {kCmdSaturation, 1, 0, 100, 64, 1},
@@ -61,23 +59,23 @@ const std::vector<RangeControlSpec> &RangeControls()
         {kCmdWhiteBalance, 2, 2800, 6500, 4600, 10},
         {kCmdExposure, 4, 1, 10000, 312, 1},
     };
-    return specs;
+    return defs;
 }
 
-const std::vector<StateControlSpec> &StateControls()
+const std::vector<StateControlDef> &StateControls()
 {
-    static const std::vector<StateControlSpec> specs = {
+    static const std::vector<StateControlDef> defs = {
         {kCmdAutoWhiteBalance, 1}, {kCmdAutoExposure, 1}, {kCmdLedState, 1},
         {kCmdLedBrightness, 80},   {kCmdGameMode, 0},
     };
-    return specs;
+    return defs;
 }
 
-const std::vector<ModelControlSpec> &ModelControls()
+const std::vector<ModelControlDef> &ModelControls()
 {
     // The frame-rate control reads back the limit set (byte 2) and the sensor's own maximum
     // rate (byte 3), which a write leaves alone.
-    static const std::vector<ModelControlSpec> specs = {
+    static const std::vector<ModelControlDef> defs = {
         {kCmdGetScene, 1, 1, {0, 0, 0, 0}},
         {kCmdGetEffects, 1, 1, {0, 0, 0, 0}},
         {kCmdGetDenoise, 1, 1, {4, 0, 0, 0}},
@@ -88,7 +86,7 @@ const std::vector<ModelControlSpec> &ModelControls()
         {kCmdGetFrameRate, 2, 1, {30, 30, 0, 0}},
         {kCmdGetAntiFlicker, 1, 1, {1, 0, 0, 0}},
     };
-    return specs;
+    return defs;
 }
 
 int StatusPosition(unsigned long selector, std::uint8_t command)
@@ -114,12 +112,12 @@ Firmware::Firmware(const std::array<std::uint8_t, 8> &uniqueId)
 Firmware::State Firmware::DefaultState()
 {
     State state;
-    for (const auto &spec : RangeControls())
-        state.range.push_back(spec.defaultValue);
-    for (const auto &spec : StateControls())
-        state.state.push_back(spec.defaultValue);
-    for (const auto &spec : ModelControls())
-        state.model.push_back(spec.defaultBytes);
+    for (const auto &def : RangeControls())
+        state.range.push_back(def.defaultValue);
+    for (const auto &def : StateControls())
+        state.state.push_back(def.defaultValue);
+    for (const auto &def : ModelControls())
+        state.model.push_back(def.defaultBytes);
     return state;
 }
 
@@ -209,21 +207,21 @@ Firmware::Pending Firmware::RunCameraControl(const XuData &command)
         ++saveCount_;
         ok = true;
     } else if (int r = RangeIndex(id); r >= 0) {
-        const RangeControlSpec &spec = RangeControls()[static_cast<std::size_t>(r)];
+        const RangeControlDef &def = RangeControls()[static_cast<std::size_t>(r)];
         std::uint32_t &current = state_.range[static_cast<std::size_t>(r)];
         reply[2] = op;
         if (op == kOpGet) {
             ok = true;
         } else if (op == kOpSet) {
-            std::uint32_t value = ReadBigEndian(command, 3, spec.width);
-            ok = value >= spec.minimum && value <= spec.maximum;
+            std::uint32_t value = ReadBigEndian(command, 3, def.width);
+            ok = value >= def.minimum && value <= def.maximum;
             if (ok)
                 current = value;
         }
-        const std::uint32_t five[5] = {current, spec.minimum, spec.maximum, spec.defaultValue,
-                                       spec.step};
+        const std::uint32_t five[5] = {current, def.minimum, def.maximum, def.defaultValue,
+                                       def.step};
         for (int k = 0; k < 5; ++k)
-            WriteBigEndian(reply, 3 + k * spec.width, spec.width, five[k]);
+            WriteBigEndian(reply, 3 + k * def.width, def.width, five[k]);
     } else if (int s = StateIndex(id); s >= 0) {
         std::uint8_t &current = state_.state[static_cast<std::size_t>(s)];
         reply[2] = op;
@@ -257,18 +255,17 @@ Firmware::Pending Firmware::RunModelControl(const XuData &command)
         if (ok)
             state_ = DefaultState();
     } else {
-        const auto &specs = ModelControls();
-        int read = IndexOf(specs, [&](const ModelControlSpec &s) { return s.readCommand == id; });
+        const auto &defs = ModelControls();
+        int read = IndexOf(defs, [&](const ModelControlDef &s) { return s.readCommand == id; });
         int write =
-            IndexOf(specs, [&](const ModelControlSpec &s) { return s.readCommand + 1 == id; });
+            IndexOf(defs, [&](const ModelControlDef &s) { return s.readCommand + 1 == id; });
         int index = read >= 0 ? read : write;
         if (index >= 0) {
-            const ModelControlSpec &spec = specs[static_cast<std::size_t>(index)];
+            const ModelControlDef &def = defs[static_cast<std::size_t>(index)];
             auto &value = state_.model[static_cast<std::size_t>(index)];
             if (write >= 0)
-                std::copy(command.begin() + 2, command.begin() + 2 + spec.writeWidth,
-                          value.begin());
-            std::copy(value.begin(), value.begin() + spec.readWidth, reply.begin() + 2);
+                std::copy(command.begin() + 2, command.begin() + 2 + def.writeWidth, value.begin());
+            std::copy(value.begin(), value.begin() + def.readWidth, reply.begin() + 2);
             ok = true;
         }
     }
@@ -290,9 +287,9 @@ std::uint8_t Firmware::StateValue(std::uint8_t command) const
 
 std::array<std::uint8_t, 4> Firmware::ModelValue(std::uint8_t readCommand) const
 {
-    const auto &specs = ModelControls();
+    const auto &defs = ModelControls();
     int index =
-        IndexOf(specs, [&](const ModelControlSpec &s) { return s.readCommand == readCommand; });
+        IndexOf(defs, [&](const ModelControlDef &s) { return s.readCommand == readCommand; });
     return index < 0 ? std::array<std::uint8_t, 4>{}
                      : state_.model[static_cast<std::size_t>(index)];
 }

@@ -81,30 +81,30 @@ enum : std::uint8_t {
 };
 
 // A selector 7 control with five-value replies.
-struct RangeControlSpec {
+struct RangeControlDef {
     std::uint8_t command;
     int width; // bytes per value: 1, 2 or 4
     std::uint32_t minimum, maximum, defaultValue, step;
 };
 
 // A selector 7 control with a single state byte.
-struct StateControlSpec {
+struct StateControlDef {
     std::uint8_t command;
     std::uint8_t defaultValue;
 };
 
 // A selector 6 control: readCommand answers readWidth bytes at 2.., readCommand + 1 writes
 // writeWidth bytes from 2...
-struct ModelControlSpec {
+struct ModelControlDef {
     std::uint8_t readCommand;
     int readWidth;
     int writeWidth;
     std::array<std::uint8_t, 4> defaultBytes;
 };
 
-const std::vector<RangeControlSpec> &RangeControls();
-const std::vector<StateControlSpec> &StateControls();
-const std::vector<ModelControlSpec> &ModelControls();
+const std::vector<RangeControlDef> &RangeControls();
+const std::vector<StateControlDef> &StateControls();
+const std::vector<ModelControlDef> &ModelControls();
 
 // Where the status byte of a selector 7 or 6 command lies (-1: no status byte, as selectors 1
 // and 2).
