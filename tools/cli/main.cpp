@@ -3,6 +3,7 @@
 //   uvccam info [index]               open one, print firmware version and unique identifier
 //   uvccam preview [index] [seconds]  preview in a window
 //   uvccam demo <folder>              list, open, info, formats, preview, still, close
+//                                     (writes <folder>\still.jpg and <folder>\preview.ready)
 #include <windows.h>
 
 #include <cstdio>
@@ -117,6 +118,51 @@ void PrintInfo()
         std::printf("unique id not available\n");
 }
 
+void PrintFormats(int32_t stillPin)
+{
+    const int32_t count = GetImageProperty(stillPin, nullptr);
+    if (count <= 0) {
+        std::printf("%s pin: no formats\n", stillPin ? "still" : "video");
+        return;
+    }
+    std::vector<ImageProperty> formats(static_cast<size_t>(count));
+    if (GetImageProperty(stillPin, formats.data()) != UVCCAM_OK)
+        return;
+    std::printf("%s pin: %d format(s)\n", stillPin ? "still" : "video", static_cast<int>(count));
+    for (const ImageProperty &format : formats)
+        std::printf("  %-4.4s %4d x %-4d %3d fps\n", format.format, static_cast<int>(format.width),
+                    static_cast<int>(format.height), static_cast<int>(format.frameRate));
+    ImageProperty current = {};
+    if (GetCurrentImageProperty(stillPin, &current) == UVCCAM_OK)
+        std::printf("  current: %-4.4s %d x %d %d fps\n", current.format,
+                    static_cast<int>(current.width), static_cast<int>(current.height),
+                    static_cast<int>(current.frameRate));
+}
+
+// Triggers one still and waits for it (pumping the host window), then writes it to path.
+bool CaptureStill(const std::string &path)
+{
+    InterlockedExchange(&g_stillArrived, 0);
+    if (CaptureStillFrame() != UVCCAM_OK) {
+        std::printf("still capture not available\n");
+        return false;
+    }
+    const ULONGLONG deadline = GetTickCount64() + 5000;
+    while (InterlockedCompareExchange(&g_stillArrived, 0, 0) == 0 && GetTickCount64() < deadline)
+        Pump(20);
+    if (InterlockedCompareExchange(&g_stillArrived, 0, 0) == 0) {
+        std::printf("no still arrived\n");
+        return false;
+    }
+    FILE *file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    std::fwrite(g_still.data(), 1, g_still.size(), file);
+    std::fclose(file);
+    std::printf("still: %u bytes -> %s\n", static_cast<unsigned>(g_still.size()), path.c_str());
+    return true;
+}
+
 int List()
 {
     const std::vector<Camera> cameras = ListCameras();
@@ -178,6 +224,8 @@ int Demo(const std::string &folder)
     if (!Open(ListCameras(), 0))
         return 1;
     PrintInfo();
+    PrintFormats(0);
+    PrintFormats(1);
     if (StartPreview() != UVCCAM_OK) {
         std::printf("preview failed\n");
         DeinitializeDevice();
@@ -189,7 +237,8 @@ int Demo(const std::string &folder)
     const std::string ready = folder + "\\preview.ready";
     if (FILE *marker = std::fopen(ready.c_str(), "w"))
         std::fclose(marker);
-    Pump(3000);
+    CaptureStill(folder + "\\still.jpg");
+    Pump(2000);
     StopPreview();
     DeinitializeDevice();
     DeinitializeDShow();
