@@ -426,3 +426,24 @@ TEST_F(VcamGraph, UnpluggingWhileThePreviewRendersStopsTheStreamAndTheGraphStill
     Release(g);
     EXPECT_TRUE(devices.Vcam().WaitForNoLiveObjects());
 }
+
+// The still pin answers every trigger, also after the one-shot grabber has answered S_FALSE;
+// Wine's grabber calls BufferCB again only once SetOneShot(TRUE) re-arms it.
+TEST_F(VcamGraph, EveryTriggerSendsAStillAndAOneShotGrabberPassesOnlyTheFirstUntilRearmed)
+{
+    const VcamDevice camera = devices.Add();
+    Graph g;
+    ASSERT_NO_FATAL_FAILURE(Build(g, camera.path));
+    ASSERT_NO_FATAL_FAILURE(Run(g));
+    ASSERT_TRUE(PumpUntil([&] { return camera.FramesDelivered(VCAM_PIN_CAPTURE) >= 3; }));
+    for (int trigger = 1; trigger <= 2; ++trigger) {
+        ASSERT_EQ(g.videoControl->SetMode(g.stillPin.Get(), VideoControlFlag_Trigger), S_OK);
+        ASSERT_TRUE(PumpUntil([&] { return camera.FramesDelivered(VCAM_PIN_STILL) == trigger; }));
+    }
+    EXPECT_EQ(catcher.Count(), 1);
+    ASSERT_EQ(g.grabber->SetOneShot(TRUE), S_OK);
+    ASSERT_EQ(g.videoControl->SetMode(g.stillPin.Get(), VideoControlFlag_Trigger), S_OK);
+    EXPECT_TRUE(PumpUntil([&] { return catcher.Count() == 2; }));
+    EXPECT_TRUE(PumpUntil([&] { return camera.FramesDelivered(VCAM_PIN_STILL) == 3; }));
+    Release(g);
+}
