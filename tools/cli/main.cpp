@@ -129,12 +129,14 @@ void PrintFormats(int32_t stillPin)
     if (GetImageProperty(stillPin, formats.data()) != UVCCAM_OK)
         return;
     std::printf("%s pin: %d format(s)\n", stillPin ? "still" : "video", static_cast<int>(count));
+    // The library names MJPG, YUY2 and UYVY; other formats (RGB32 here) come without a name.
     for (const ImageProperty &format : formats)
-        std::printf("  %-4.4s %4d x %-4d %3d fps\n", format.format, static_cast<int>(format.width),
+        std::printf("  %-4.4s %4d x %-4d %3d fps\n", format.format[0] ? format.format : "----",
+                    static_cast<int>(format.width),
                     static_cast<int>(format.height), static_cast<int>(format.frameRate));
     ImageProperty current = {};
     if (GetCurrentImageProperty(stillPin, &current) == UVCCAM_OK)
-        std::printf("  current: %-4.4s %d x %d %d fps\n", current.format,
+        std::printf("  current: %-4.4s %d x %d %d fps\n", current.format[0] ? current.format : "----",
                     static_cast<int>(current.width), static_cast<int>(current.height),
                     static_cast<int>(current.frameRate));
 }

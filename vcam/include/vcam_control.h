@@ -47,6 +47,12 @@ VCAM_API int __cdecl VcamRegisterServer(void);
  * may be null). Answers a device id >= 0, or a negative value on failure. */
 VCAM_API int __cdecl VcamAddDevice(int model, const wchar_t *path, const wchar_t *name,
                                    wchar_t *pathOut, int pathOutChars);
+/* Adds a standing device: an entry that the vcam of every process serves, as a real camera is
+ * there for every process (the demo registers one, then runs a host in another process). Each
+ * process that opens it has the device's state of its own, with default firmware and controls;
+ * the observation and fault calls do not reach it. VcamRemoveAllDevices removes it. 0, or -1. */
+VCAM_API int __cdecl VcamAddStandingDevice(int model, const wchar_t *path, const wchar_t *name,
+                                           wchar_t *pathOut, int pathOutChars);
 /* Removes a device's registration and forgets its state (no notification). 0, or -1 unknown id. */
 VCAM_API int __cdecl VcamRemoveDevice(int id);
 /* Removes every device that this vcam registered in the prefix (also left over by earlier runs). */

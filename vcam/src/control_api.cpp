@@ -61,6 +61,17 @@ int __cdecl VcamAddDevice(int model, const wchar_t *path, const wchar_t *name, w
     return Add(model, path, name, pathOut, pathOutChars, false);
 }
 
+int __cdecl VcamAddStandingDevice(int model, const wchar_t *path, const wchar_t *name,
+                                  wchar_t *pathOut, int pathOutChars)
+{
+    std::wstring written;
+    if (!AddStandingDevice(model, path, name, written))
+        return -1;
+    if (pathOut != nullptr && pathOutChars > 0)
+        lstrcpynW(pathOut, written.c_str(), pathOutChars);
+    return 0;
+}
+
 int __cdecl VcamRemoveDevice(int id)
 {
     return RemoveDevice(id) ? 0 : -1;

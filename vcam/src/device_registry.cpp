@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cwchar>
 #include <map>
 #include <mutex>
 
@@ -55,6 +56,19 @@ std::wstring Token(int id)
                   static_cast<unsigned>(GetTickCount()), id);
 }
 
+constexpr wchar_t kStandingTokenPrefix[] = L"standing:";
+
+std::wstring StandingToken(int model) { return Format(L"%ls%d", kStandingTokenPrefix, model); }
+
+// The model a standing token names, or -1.
+int StandingModel(const std::wstring &token)
+{
+    const std::wstring prefix = kStandingTokenPrefix;
+    if (token.compare(0, prefix.size(), prefix) != 0)
+        return -1;
+    return _wtoi(token.c_str() + prefix.size());
+}
+
 int RegisteredCount()
 {
     return static_cast<int>(std::count_if(g_devices.begin(), g_devices.end(),
@@ -80,6 +94,36 @@ AddResult AddDevice(int modelId, const wchar_t *path, const wchar_t *name)
         return {};
     g_devices[id] = {device, true};
     return {id, device->Path()};
+}
+
+bool AddStandingDevice(int modelId, const wchar_t *path, const wchar_t *name, std::wstring &pathOut)
+{
+    const DeviceModel *model = FindModel(modelId);
+    if (model == nullptr)
+        return false;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    const int id = g_nextId++;
+    pathOut = path != nullptr ? std::wstring(path) : GeneratedPath(*model, id);
+    return WriteDeviceKey({KeyName(id),
+                           name != nullptr ? std::wstring(name) : std::wstring(model->defaultName),
+                           pathOut, StandingToken(modelId)});
+}
+
+std::shared_ptr<Device> AdoptStandingDevice(const std::wstring &token, const std::wstring &path,
+                                            const std::wstring &name)
+{
+    const DeviceModel *model = FindModel(StandingModel(token));
+    if (model == nullptr)
+        return nullptr;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    for (const auto &[id, entry] : g_devices)
+        if (entry.registered && entry.device->Token() == token && entry.device->Path() == path)
+            return entry.device;
+    const int id = g_nextId++;
+    // The entry belongs to whoever wrote it: this process only keeps the device's state.
+    auto device = std::make_shared<Device>(id, *model, path, name, std::wstring(), token);
+    g_devices[id] = {device, true};
+    return device;
 }
 
 std::shared_ptr<Device> FindDevice(int id)

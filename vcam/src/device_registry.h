@@ -24,6 +24,16 @@ AddResult AddDevice(int model, const wchar_t *path, const wchar_t *name);
 std::shared_ptr<Device> FindDevice(int id);
 // The registered device whose entry carries token, or null.
 std::shared_ptr<Device> FindDeviceByToken(const std::wstring &token);
+
+// A standing device: an entry that any process's vcam serves, as a real camera is there for every
+// process. Its token names only the model; the first filter of a process that binds it creates
+// the device's state in that process (default firmware and controls). False when the model is
+// unknown or the entry cannot be written.
+bool AddStandingDevice(int model, const wchar_t *path, const wchar_t *name, std::wstring &pathOut);
+// The device of a standing entry in this process, created on first use; null when token is not
+// a standing token.
+std::shared_ptr<Device> AdoptStandingDevice(const std::wstring &token, const std::wstring &path,
+                                            const std::wstring &name);
 // Removes the registration, stops the device and forgets it. False for an unknown id.
 bool RemoveDevice(int id);
 void RemoveAllDevices();

@@ -10,6 +10,20 @@
 
 namespace vcam {
 
+namespace {
+
+// A text value of the device's entry, empty when it has none.
+std::wstring ReadText(IPropertyBag *bag, const wchar_t *name, IErrorLog *log)
+{
+    Variant value;
+    V_VT(value.Get()) = VT_BSTR;
+    if (FAILED(bag->Read(name, value.Get(), log)) || V_VT(value.Get()) != VT_BSTR)
+        return std::wstring();
+    return V_BSTR(value.Get());
+}
+
+} // namespace
+
 CaptureFilter::CaptureFilter() : cameraControl_(*this), procAmp_(*this) {}
 
 CaptureFilter::~CaptureFilter()
@@ -231,6 +245,9 @@ STDMETHODIMP CaptureFilter::Load(IPropertyBag *bag, IErrorLog *log)
     if (FAILED(hr))
         return hr;
     std::shared_ptr<Device> device = FindDeviceByToken(V_BSTR(token.Get()));
+    if (device == nullptr)
+        device = AdoptStandingDevice(V_BSTR(token.Get()), ReadText(bag, L"DevicePath", log),
+                                     ReadText(bag, L"FriendlyName", log));
     // An entry left behind by another process, or a device gone since the enumeration.
     if (device == nullptr || device->Removed())
         return kDeviceRemoved;

@@ -1,13 +1,16 @@
-// vcamctl: registers the virtual camera's COM server in the current Wine prefix (or Windows).
-//   vcamctl register [vcam.dll]     HKCR\CLSID\{...}\InprocServer32 -> that module
+// vcamctl: sets the virtual camera up in the current Wine prefix (or on Windows).
+//   vcamctl register [vcam.dll]           HKCR\CLSID\{...}\InprocServer32 -> that module
 //   vcamctl unregister [vcam.dll]
-// Devices are not added here: their state lives in the process that adds them (a host or a test
-// loads vcam.dll and calls VcamAddDevice itself).
+//   vcamctl add [vcam.dll] [name]         a standing supported camera, which every process's
+//                                         vcam serves (each with state of its own)
+//   vcamctl clear [vcam.dll]              removes every vcam device of the prefix
 #include <windows.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#include "vcam_control.h"
 
 namespace {
 
@@ -17,6 +20,12 @@ std::wstring Widen(const char *text)
     std::wstring wide(static_cast<std::size_t>(length > 0 ? length - 1 : 0), L'\0');
     if (length > 1)
         MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), length);
+    return wide;
+}
+
+std::wstring ModulePath(const char *text)
+{
+    std::wstring wide = Widen(text);
     for (auto &c : wide)
         if (c == L'/')
             c = L'\\'; // a Unix path of the prefix's drive Z:
@@ -25,30 +34,58 @@ std::wstring Widen(const char *text)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: vcamctl register|unregister [path of vcam.dll]\n");
+    std::fprintf(stderr,
+                 "usage: vcamctl register|unregister|clear [vcam.dll] | add [vcam.dll] [name]\n");
     return 2;
+}
+
+template <typename Fn>
+Fn Export(HMODULE module, const char *name)
+{
+    return reinterpret_cast<Fn>(reinterpret_cast<void *>(GetProcAddress(module, name)));
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc < 2 || argc > 3)
+    if (argc < 2 || argc > 4)
         return Usage();
-    const bool registering = std::strcmp(argv[1], "register") == 0;
-    if (!registering && std::strcmp(argv[1], "unregister") != 0)
-        return Usage();
-    std::wstring path = argc == 3 ? Widen(argv[2]) : L"vcam.dll";
+    const std::string command = argv[1];
+    const std::wstring path = argc >= 3 ? ModulePath(argv[2]) : L"vcam.dll";
     HMODULE module = LoadLibraryW(path.c_str());
     if (module == nullptr) {
         std::fprintf(stderr, "vcamctl: cannot load %s (error %lu)\n",
-                     argc == 3 ? argv[2] : "vcam.dll", GetLastError());
+                     argc >= 3 ? argv[2] : "vcam.dll", GetLastError());
         return 1;
     }
-    using Entry = HRESULT(WINAPI *)();
-    auto entry = reinterpret_cast<Entry>(reinterpret_cast<void *>(
-        GetProcAddress(module, registering ? "DllRegisterServer" : "DllUnregisterServer")));
-    HRESULT hr = entry != nullptr ? entry() : E_NOINTERFACE;
+    HRESULT hr = E_INVALIDARG;
+    if (command == "register" || command == "unregister") {
+        using Entry = HRESULT(WINAPI *)();
+        auto entry = Export<Entry>(module, command == "register" ? "DllRegisterServer"
+                                                                 : "DllUnregisterServer");
+        hr = entry != nullptr ? entry() : E_NOINTERFACE;
+    } else if (command == "add") {
+        auto add = Export<decltype(&VcamAddStandingDevice)>(module, "VcamAddStandingDevice");
+        auto registerServer = Export<decltype(&VcamRegisterServer)>(module, "VcamRegisterServer");
+        const std::wstring name = argc == 4 ? Widen(argv[3]) : std::wstring();
+        wchar_t added[512] = {};
+        hr = add != nullptr && registerServer != nullptr && registerServer() == 0 &&
+                     add(VCAM_MODEL_SUPPORTED, nullptr, name.empty() ? nullptr : name.c_str(),
+                         added, 512) == 0
+                 ? S_OK
+                 : E_FAIL;
+        if (SUCCEEDED(hr))
+            std::printf("vcamctl: added %ls\n", added);
+    } else if (command == "clear") {
+        auto clear = Export<decltype(&VcamRemoveAllDevices)>(module, "VcamRemoveAllDevices");
+        if (clear != nullptr) {
+            clear();
+            hr = S_OK;
+        }
+    } else {
+        return Usage();
+    }
     if (FAILED(hr)) {
         std::fprintf(stderr, "vcamctl: %s failed: 0x%08lx\n", argv[1],
                      static_cast<unsigned long>(hr));
