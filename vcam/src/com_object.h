@@ -76,9 +76,6 @@ public:
         return static_cast<ULONG>(count);
     }
 
-    // The object's IUnknown identity, for handing out without a query.
-    IUnknown *Identity() { return static_cast<First *>(static_cast<Derived *>(this)); }
-
     // Default hooks; Derived hides them when it needs them.
     void *CastOther(REFIID) { return nullptr; }
     bool InterfaceRefused(REFIID) { return false; }

@@ -56,11 +56,6 @@ LONG LiveObjectCount()
     return g_liveObjects.load();
 }
 
-HMODULE ModuleHandle()
-{
-    return g_module;
-}
-
 std::wstring ModulePath()
 {
     std::wstring path(MAX_PATH, L'\0');
