@@ -187,3 +187,17 @@ TEST_F(DeviceLifecycle, OpenPreviewCloseLeavesNothingBehind)
     // A leaked graph costs megabytes (renderer surfaces, sample buffers); allow noise only.
     EXPECT_LT(memoryEnd.PrivateUsage, memoryStart.PrivateUsage + 4 * 1024 * 1024);
 }
+
+TEST_F(DeviceLifecycle, AStandingCameraIsServedToThisProcessToo)
+{
+    // The demo's camera: an entry any process's virtual camera serves with state of its own.
+    wchar_t path[512] = {};
+    ASSERT_EQ(VcamAddStandingDevice(VCAM_MODEL_SUPPORTED, nullptr, L"Standing", path, 512), 0);
+    const VcamDevice camera{-1, path};
+    ASSERT_EQ(Open(camera), -1);
+    FirmwareVersion version = {};
+    EXPECT_EQ(UVCCAM_FN(dll, GetFirmwareVersion)(&version), 0);
+    ASSERT_EQ(Start(), 0);
+    EXPECT_EQ(Close(), 0);
+    EXPECT_EQ(g_statuses, (std::vector<int32_t>{3, 4}));
+}
