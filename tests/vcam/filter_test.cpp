@@ -478,3 +478,21 @@ TEST_F(VcamFilter, ControlInterfacesShareTheFiltersIdentity)
     ComPtr<IReferenceClock> clock;
     EXPECT_EQ(filter.As(&clock), E_NOINTERFACE);
 }
+
+// A standing device (the demo's): written once, served by the vcam of any process that binds it.
+TEST_F(VcamFilter, AStandingDeviceIsServedByThisProcessAndGoesWithTheRest)
+{
+    wchar_t path[512] = {};
+    ASSERT_EQ(VcamAddStandingDevice(VCAM_MODEL_SUPPORTED, nullptr, L"Standing", path, 512), 0);
+    const VcamDevice other = devices.Add();
+    {
+        ComPtr<IBaseFilter> filter = BindDevice(path);
+        ASSERT_NE(filter, nullptr);
+        EXPECT_EQ(PinCount(filter.Get()), 2);
+    }
+    EXPECT_EQ(ReadDeviceProperty(path, L"FriendlyName"), L"Standing");
+    EXPECT_NE(FindDeviceMoniker(other.path), nullptr);
+    devices.Vcam().RemoveAllDevices();
+    EXPECT_EQ(FindDeviceMoniker(path), nullptr);
+    EXPECT_EQ(FindDeviceMoniker(other.path), nullptr);
+}

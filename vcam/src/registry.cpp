@@ -103,6 +103,9 @@ bool WriteDeviceKey(const DeviceKey &key)
 
 void DeleteDeviceKey(const std::wstring &keyName)
 {
+    // Without a name the path would be the category's Instance key itself, every device's.
+    if (keyName.empty())
+        return;
     std::wstring path = std::wstring(kInstanceKey) + L"\\" + keyName;
     RegDeleteTreeW(HKEY_CLASSES_ROOT, path.c_str());
 }
