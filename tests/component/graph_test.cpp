@@ -70,8 +70,9 @@ ComPtr<IBaseFilter> PeerFilter(IPin *pin)
         return nullptr;
     PIN_INFO info = {};
     peer->QueryPinInfo(&info);
+    // Takes over QueryPinInfo's reference (MinGW-w64's ComPtr::Attach would add another).
     ComPtr<IBaseFilter> filter;
-    filter.Attach(info.pFilter);
+    *filter.GetAddressOf() = info.pFilter;
     return filter;
 }
 
