@@ -22,30 +22,13 @@
 #include <initguid.h>
 
 #include "platform_extras.h"
+#include "bench_timing.h"
 #include "uvccam.h"
 #include "vcam_control.h"
 
 using Microsoft::WRL::ComPtr;
 
 namespace {
-
-double NowMs()
-{
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return 1000.0 * static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
 
 void Pump()
 {

@@ -22,6 +22,7 @@
 
 #include "com_holders.h"
 #include "platform_extras.h"
+#include "bench_timing.h"
 #include "uvccam.h"
 #include "vcam_control.h"
 
@@ -32,26 +33,6 @@ constexpr GUID kXuSet = {0xA8E5782B, 0x36E6, 0x4FA1, {0x87, 0xF8, 0x83, 0xE3, 0x
 constexpr ULONG kOrlaSelector = 6;
 constexpr BYTE kGetScene = 0x01;
 constexpr BYTE kSetScene = 0x02;
-
-double NowUs()
-{
-    static const LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return 1e6 * static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 void __cdecl IgnoreStatus(int32_t *) {}
 void __cdecl IgnoreFrame(unsigned char *, int32_t *) {}
