@@ -118,6 +118,8 @@ TEST_F(DeviceLifecycle, ThePreviewIsDrawnIntoTheHostWindow)
 {
     const VcamDevice camera = devices.Add(VCAM_MODEL_SUPPORTED);
     ASSERT_EQ(Open(camera), -1);
+    // Other test programs share the display: keep this window above theirs.
+    SetWindowPos(window.Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     EXPECT_EQ(BarColoursShown(ScreenPixels(window.Handle())), 0u);
     ASSERT_EQ(Start(), 0);
     // The colour bars of the test pattern appear on screen inside the host window.
