@@ -5,6 +5,21 @@
 
 namespace vcam {
 
+namespace {
+
+// IEnumXXX::Skip over a walk of total items.
+HRESULT SkipPosition(ULONG &position, ULONG count, ULONG total)
+{
+    if (position + count > total) {
+        position = total;
+        return S_FALSE;
+    }
+    position += count;
+    return S_OK;
+}
+
+} // namespace
+
 PinEnumerator::PinEnumerator(CaptureFilter &filter, ULONG position)
     : filter_(filter), hold_(static_cast<IBaseFilter *>(&filter)), position_(position)
 {
@@ -27,13 +42,7 @@ STDMETHODIMP PinEnumerator::Next(ULONG count, IPin **pins, ULONG *fetched)
 
 STDMETHODIMP PinEnumerator::Skip(ULONG count)
 {
-    auto total = static_cast<ULONG>(filter_.PinCount());
-    if (position_ + count > total) {
-        position_ = total;
-        return S_FALSE;
-    }
-    position_ += count;
-    return S_OK;
+    return SkipPosition(position_, count, static_cast<ULONG>(filter_.PinCount()));
 }
 
 STDMETHODIMP PinEnumerator::Reset()
@@ -74,13 +83,7 @@ STDMETHODIMP MediaTypeEnumerator::Next(ULONG count, AM_MEDIA_TYPE **types, ULONG
 
 STDMETHODIMP MediaTypeEnumerator::Skip(ULONG count)
 {
-    auto total = static_cast<ULONG>(types_.size());
-    if (position_ + count > total) {
-        position_ = total;
-        return S_FALSE;
-    }
-    position_ += count;
-    return S_OK;
+    return SkipPosition(position_, count, static_cast<ULONG>(types_.size()));
 }
 
 STDMETHODIMP MediaTypeEnumerator::Reset()
