@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "graph.h"
 #include "graph_objects.h"
 #include "host_window.h"
 #include "library_state.h"
@@ -150,7 +151,11 @@ protected:
         }
         ASSERT_EQ(InitializeDShow(window.Handle(), RecordStatus, RecordStill), 0);
     }
-    void TearDown() override { DeinitializeDevice(); }
+    void TearDown() override
+    {
+        DeinitializeDevice();
+        g_graphPlatform = kSystemGraphPlatform;
+    }
 
     VcamDevice OpenCamera(int model = VCAM_MODEL_SUPPORTED)
     {
@@ -315,6 +320,39 @@ TEST_F(Stream, AFormatThatCannotBeSetLeavesThePreviewStoppedAndTheGraphDown)
     }
 }
 
+namespace {
+HRESULT NoSmartTee(REFCLSID clsid, REFIID iid, void **object)
+{
+    if (IsEqualCLSID(clsid, CLSID_SmartTee))
+        return REGDB_E_CLASSNOTREG;
+    return kSystemGraphPlatform.createInstance(clsid, iid, object);
+}
+} // namespace
+
+TEST_F(Stream, ARebuildThatFailsLeavesThePreviewStopped)
+{
+    const VcamDevice camera = OpenCamera();
+    Preview(camera);
+    g_graphPlatform.createInstance = NoSmartTee;
+    LogCapture log;
+    const ImageProperty wanted = Record("YUY2", 640, 480, 30);
+    EXPECT_EQ(SetImageProperty(0, &wanted), -1);
+    EXPECT_TRUE(log.Contains(L"BuildPreviewGraph::ReInitilizeFilter failed...\r\n"));
+    EXPECT_EQ(g_statuses, (std::vector<int32_t>{3, 4})); // stopped, never started again
+    EXPECT_EQ(GraphState(), State_Stopped);
+    EXPECT_FALSE(Connected(g_pCameraCapturePin.Get()));
+    const LONG frames = camera.FramesDelivered(VCAM_PIN_CAPTURE);
+    Sleep(200);
+    EXPECT_EQ(camera.FramesDelivered(VCAM_PIN_CAPTURE), frames);
+    EXPECT_EQ(Current(0), (Listed{"YUY2", 640, 480, 30})); // the pin took the format
+
+    // With the Smart Tee back, the next selection builds the graph again.
+    g_graphPlatform = kSystemGraphPlatform;
+    EXPECT_EQ(SetImageProperty(0, &wanted), -1); // stopped before: not started after
+    EXPECT_EQ(StartPreview(), 0);
+    EXPECT_TRUE(TakesAStill());
+}
+
 TEST_F(Stream, TwoTriggersGiveTwoJpegStills)
 {
     const VcamDevice camera = OpenCamera();
@@ -357,8 +395,11 @@ TEST_F(Stream, ARefusedTriggerIsLoggedAndAnsweredWithZero)
 
 TEST_F(Stream, ACameraWithoutAStillPinHasNoStillFormatsOrStills)
 {
-    OpenCamera(VCAM_MODEL_NO_STILL_PIN);
+    const VcamDevice camera = OpenCamera(VCAM_MODEL_NO_STILL_PIN);
+    Preview(camera);
     EXPECT_EQ(CaptureStillFrame(), -1);
+    Sleep(200);
+    EXPECT_EQ(StillCount(), 0u); // no frame callback ever
     EXPECT_EQ(List(1), std::vector<Listed>{});
     ImageProperty record = Blank();
     EXPECT_EQ(GetCurrentImageProperty(1, &record), -1);
