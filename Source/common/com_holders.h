@@ -50,7 +50,9 @@ public:
     VARIANT *operator->() { return &value_; }
 
 private:
-    VARIANT value_;
+    // Zeroed whole: VariantInit sets only the type on some systems, and a property bag that
+    // fails a read may leave a pointer field as it found it for VariantClear.
+    VARIANT value_{};
 };
 
 // Owns a block of COM task memory.

@@ -178,9 +178,9 @@ bool MakeGraph()
 {
     return CatchLogged(L"Exception MakeGraph....\r\n", false, [] {
         g_pGraph.Reset();
-        HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr,
-                                      CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER,
-                                      IID_PPV_ARGS(&g_pGraph));
+        HRESULT hr = g_graphPlatform.createInstance(
+            CLSID_FilterGraph, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER, IID_IGraphBuilder,
+            reinterpret_cast<void **>(g_pGraph.GetAddressOf()));
         if (FAILED(hr))
             DebugLog(1, L"CoCreateInstance failed for Filter Graph \n");
         return hr == S_OK;

@@ -24,11 +24,11 @@ ComPtr<IAMVideoProcAmp> g_pVideoProcAmp;
 DWORD g_dwRotRegister = 0;
 
 namespace {
-HRESULT CreateInProcess(REFCLSID clsid, REFIID iid, void **object)
+HRESULT CreateInstance(REFCLSID clsid, DWORD context, REFIID iid, void **object)
 {
-    return CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, object);
+    return CoCreateInstance(clsid, nullptr, context, iid, object);
 }
 } // namespace
 
-const GraphPlatform kSystemGraphPlatform = {CreateInProcess, GetRunningObjectTable};
+const GraphPlatform kSystemGraphPlatform = {CreateInstance, GetRunningObjectTable};
 GraphPlatform g_graphPlatform = kSystemGraphPlatform;

@@ -36,7 +36,7 @@ extern DWORD g_dwRotRegister; // 0: not registered
 // Platform entry points the graph uses, replaceable by tests to produce failures that Wine's
 // filters never show (a filter class that cannot be created, a table that refuses a graph).
 struct GraphPlatform {
-    HRESULT (*createInstance)(REFCLSID clsid, REFIID iid, void **object);
+    HRESULT (*createInstance)(REFCLSID clsid, DWORD context, REFIID iid, void **object);
     HRESULT(WINAPI *getRunningObjectTable)(DWORD reserved, IRunningObjectTable **table);
 };
 extern GraphPlatform g_graphPlatform;
@@ -46,6 +46,6 @@ extern const GraphPlatform kSystemGraphPlatform;
 template <typename T>
 HRESULT CreateGraphObject(REFCLSID clsid, ComPtr<T> &target)
 {
-    return g_graphPlatform.createInstance(clsid, __uuidof(T),
+    return g_graphPlatform.createInstance(clsid, CLSCTX_INPROC_SERVER, __uuidof(T),
                                           reinterpret_cast<void **>(target.ReleaseAndGetAddressOf()));
 }

@@ -8,6 +8,8 @@
 #include "guarded_call.h"
 #include "renderer_mixer.h"
 
+#include <vector>
+
 namespace {
 
 // Owns the filter reference that QueryPinInfo hands out with a PIN_INFO.
@@ -28,6 +30,23 @@ void ReleaseWithLine(ComPtr<T> &variable, const wchar_t *line)
         variable.Reset();
         WriteDirect(line);
     }
+}
+
+// A build that stopped part way leaves filters that were added but never connected, so the walk
+// downstream of the capture filter does not reach them; they leave the graph too, or the next
+// build would add each of them a second time.
+void RemoveUnconnectedFilters()
+{
+    ComPtr<IEnumFilters> filters;
+    if (FAILED(g_pGraph->EnumFilters(&filters)) || !filters)
+        return;
+    std::vector<ComPtr<IBaseFilter>> others; // removed after the walk: removing changes the list
+    ComPtr<IBaseFilter> filter;
+    while (filters->Next(1, filter.ReleaseAndGetAddressOf(), nullptr) == S_OK)
+        if (filter && filter.Get() != g_pCaptureFilter.Get())
+            others.push_back(filter);
+    for (const ComPtr<IBaseFilter> &other : others)
+        g_pGraph->RemoveFilter(other.Get());
 }
 
 } // namespace
@@ -81,8 +100,10 @@ void TearDownGraph()
 {
     CatchLogged(L"Exception TearDownGraph...\r\n", 0, [] {
         DetachRendererMixer(g_pVideoRenderer.Get(), g_pDisplayControl.Get());
-        if (g_pCaptureFilter && g_pGraph)
+        if (g_pCaptureFilter && g_pGraph) {
             NukeDownstream(g_pCaptureFilter.Get());
+            RemoveUnconnectedFilters();
+        }
         // The system capture graph builder keeps no filters of its own to drop.
         FreeBaseFilters();
         if (g_dwRotRegister != 0) {

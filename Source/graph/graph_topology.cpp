@@ -95,8 +95,13 @@ HRESULT BuildTopology()
         hr = BuildStillBranch();
         if (FAILED(hr))
             return hr;
-    } else if (!BuildGraphforDefault()) {
-        DebugLog(1, L"BuildPreviewGraph::BuildGraphforDefault failed\r\n");
+    } else {
+        // Left from an earlier camera whose open failed: this topology has no still branch.
+        g_pStillCapturePin.Reset();
+        g_pGrabber.Reset();
+        g_pVideoControl.Reset();
+        if (!BuildGraphforDefault())
+            DebugLog(1, L"BuildPreviewGraph::BuildGraphforDefault failed\r\n");
     }
 
     hr = g_pCaptureFilter.As(&g_pCameraControl);

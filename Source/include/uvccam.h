@@ -138,7 +138,11 @@ typedef struct FirmwareVersion {
 #elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
 #define UVCCAM_STATIC_ASSERT(cond, msg) _Static_assert(cond, msg)
 #else
-#define UVCCAM_STATIC_ASSERT(cond, msg) typedef char uvccam_static_assert_##__LINE__[(cond) ? 1 : -1]
+/* Before C11: a typedef of an array whose size is negative when cond fails, named by its line. */
+#define UVCCAM_PASTE_(a, b) a##b
+#define UVCCAM_PASTE(a, b) UVCCAM_PASTE_(a, b)
+#define UVCCAM_STATIC_ASSERT(cond, msg) \
+    typedef char UVCCAM_PASTE(uvccam_static_assert_, __LINE__)[(cond) ? 1 : -1]
 #endif
 UVCCAM_STATIC_ASSERT(sizeof(DeviceListEntry) == 520, "DeviceListEntry is 520 bytes");
 UVCCAM_STATIC_ASSERT(sizeof(ImageProperty) == 20, "ImageProperty is 20 bytes");

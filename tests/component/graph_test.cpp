@@ -224,17 +224,17 @@ TEST_F(Graph, RotRegistrationNamesTheGraphAndTheProcess)
 }
 
 namespace {
-HRESULT NoSampleGrabber(REFCLSID clsid, REFIID iid, void **object)
+HRESULT NoSampleGrabber(REFCLSID clsid, DWORD context, REFIID iid, void **object)
 {
     if (IsEqualCLSID(clsid, CLSID_SampleGrabber))
         return REGDB_E_CLASSNOTREG;
-    return kSystemGraphPlatform.createInstance(clsid, iid, object);
+    return kSystemGraphPlatform.createInstance(clsid, context, iid, object);
 }
 
 // A grabber that insists on a type the still pin never offers: the still branch cannot connect.
-HRESULT PickyGrabber(REFCLSID clsid, REFIID iid, void **object)
+HRESULT PickyGrabber(REFCLSID clsid, DWORD context, REFIID iid, void **object)
 {
-    HRESULT hr = kSystemGraphPlatform.createInstance(clsid, iid, object);
+    HRESULT hr = kSystemGraphPlatform.createInstance(clsid, context, iid, object);
     if (SUCCEEDED(hr) && IsEqualCLSID(clsid, CLSID_SampleGrabber)) {
         ComPtr<ISampleGrabber> grabber;
         static_cast<IUnknown *>(*object)->QueryInterface(IID_PPV_ARGS(&grabber));
@@ -244,6 +244,18 @@ HRESULT PickyGrabber(REFCLSID clsid, REFIID iid, void **object)
         grabber->SetMediaType(&type);
     }
     return hr;
+}
+
+// The filter graph answers with the given result; S_FALSE still hands out a graph.
+HRESULT g_filterGraphResult = S_OK;
+HRESULT FilterGraphAnswering(REFCLSID clsid, DWORD context, REFIID iid, void **object)
+{
+    if (!IsEqualCLSID(clsid, CLSID_FilterGraph))
+        return kSystemGraphPlatform.createInstance(clsid, context, iid, object);
+    if (FAILED(g_filterGraphResult))
+        return g_filterGraphResult;
+    const HRESULT hr = kSystemGraphPlatform.createInstance(clsid, context, iid, object);
+    return SUCCEEDED(hr) ? g_filterGraphResult : hr;
 }
 
 HRESULT WINAPI RefusingTable(DWORD, IRunningObjectTable **)
@@ -265,6 +277,49 @@ TEST_F(Graph, AMissingSampleGrabberFailsTheBuildOfAStillCamera)
     EXPECT_FALSE(g_pGraph || g_pCaptureFilter || g_pBuilder);
 }
 
+TEST_F(Graph, AFilterGraphThatCannotBeMadeFailsTheOpen)
+{
+    struct Case {
+        HRESULT result;
+        bool creationLine; // only a failed creation says so
+    };
+    const Case cases[] = {{REGDB_E_CLASSNOTREG, true}, {E_OUTOFMEMORY, true}, {S_FALSE, false}};
+    const VcamDevice camera = devices.Add(VCAM_MODEL_SUPPORTED);
+    g_graphPlatform.createInstance = FilterGraphAnswering;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "result 0x" << std::hex << c.result);
+        g_filterGraphResult = c.result;
+        LogCapture log;
+        EXPECT_EQ(Open(camera), 0);
+        EXPECT_EQ(log.Contains(L"CoCreateInstance failed for Filter Graph \n"), c.creationLine);
+        EXPECT_TRUE(log.Contains(L"Cannot instantiate filtergraph....\r\n"));
+        EXPECT_TRUE(log.Contains(L"InitCapFiltersFail .... \n"));
+        EXPECT_TRUE(log.Contains(L"InitCapFilters Failed....\r\n"));
+        EXPECT_FALSE(log.Contains(L"filtergraph instantiated....\r\n"));
+        EXPECT_FALSE(g_bDeviceOpen.load());
+    }
+    // With the graph back the same camera opens.
+    g_graphPlatform = kSystemGraphPlatform;
+    EXPECT_EQ(Open(camera), -1);
+}
+
+TEST_F(Graph, ABuildThatFailsAfterTheStillBranchLeavesNothingToTheNextCamera)
+{
+    const VcamDevice still = devices.Add(VCAM_MODEL_SUPPORTED);
+    const VcamDevice noStill = devices.Add(VCAM_MODEL_NO_STILL_PIN);
+    VcamFailInterface(still.id, IID_IAMCameraControl, 1);
+    LogCapture log;
+    EXPECT_EQ(Open(still), 0);
+    VcamFailInterface(still.id, IID_IAMCameraControl, 0);
+    EXPECT_TRUE(log.Contains(L"BuildPreviewGraph::Query Camera control failed 0x80004002"));
+    EXPECT_FALSE(g_pGraph || g_pCaptureFilter || g_pVSC || g_pSSC || g_pBuilder);
+
+    // The camera without a still pin has no still branch, also none left from the first.
+    ASSERT_EQ(Open(noStill), -1);
+    EXPECT_FALSE(g_pStillCapturePin || g_pGrabber || g_pVideoControl);
+    EXPECT_EQ(PeerFilter(g_pSmartTeePin.Get()).Get(), g_pVideoRenderer.Get());
+}
+
 TEST_F(Graph, AStillPinThatCannotConnectLeavesThePreviewUnconnected)
 {
     const VcamDevice camera = devices.Add(VCAM_MODEL_SUPPORTED);
@@ -275,6 +330,21 @@ TEST_F(Graph, AStillPinThatCannotConnectLeavesThePreviewUnconnected)
     EXPECT_TRUE(log.Contains(L"BuildPreviewGraph::BuildGraphforDefault failed\r\n"));
     EXPECT_FALSE(PeerFilter(g_pSmartTeePin.Get()));
     EXPECT_EQ(PeerFilter(g_pCameraCapturePin.Get()).Get(), g_pSmartTee.Get());
+
+    // The unconnected renderer, grabber and Null Renderer leave with the rest, so a rebuild
+    // adds each of them once, under its own name.
+    std::vector<std::wstring> built;
+    for (const FilterInGraph &filter : FiltersOf(g_pGraph.Get()))
+        built.push_back(filter.name);
+    std::sort(built.begin(), built.end());
+    TearDownGraph();
+    EXPECT_EQ(FiltersOf(g_pGraph.Get()).size(), 1u);
+    ASSERT_EQ(BuildPreviewGraph(), S_OK);
+    std::vector<std::wstring> rebuilt;
+    for (const FilterInGraph &filter : FiltersOf(g_pGraph.Get()))
+        rebuilt.push_back(filter.name);
+    std::sort(rebuilt.begin(), rebuilt.end());
+    EXPECT_EQ(rebuilt, built);
 }
 
 TEST_F(Graph, ARefusedRotRegistrationFailsTheBuild)

@@ -321,11 +321,11 @@ TEST_F(Stream, AFormatThatCannotBeSetLeavesThePreviewStoppedAndTheGraphDown)
 }
 
 namespace {
-HRESULT NoSmartTee(REFCLSID clsid, REFIID iid, void **object)
+HRESULT NoSmartTee(REFCLSID clsid, DWORD context, REFIID iid, void **object)
 {
     if (IsEqualCLSID(clsid, CLSID_SmartTee))
         return REGDB_E_CLASSNOTREG;
-    return kSystemGraphPlatform.createInstance(clsid, iid, object);
+    return kSystemGraphPlatform.createInstance(clsid, context, iid, object);
 }
 } // namespace
 
