@@ -18,28 +18,55 @@ WNDPROC CurrentProcedure(HWND window)
     return reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_WNDPROC));
 }
 
-// Gives a window that we subclassed its own procedure back, when it still runs ours.
-void RestoreHostProcedure(HWND window)
+// On a window that DeviceStatusProc left while another procedure sat above it (DeviceStatusProc
+// cannot be taken out from under that one): the window's own procedure, which DeviceStatusProc
+// still forwards that window's messages to.
+constexpr wchar_t kOwnProcedureProperty[] = L"uvccam.OwnProcedure";
+
+WNDPROC LeftWindowProcedure(HWND window)
+{
+    return reinterpret_cast<WNDPROC>(GetPropW(window, kOwnProcedureProperty));
+}
+
+// Leaves the window subclassed before: it gets its own procedure back when DeviceStatusProc is
+// on top; otherwise DeviceStatusProc stays in its chain and keeps forwarding to that procedure.
+void LeaveHostWindow(HWND window)
 {
     WNDPROC previous = g_pfnHostWndProc.load();
-    if (window != nullptr && previous != nullptr && CurrentProcedure(window) == DeviceStatusProc)
+    if (window == nullptr || previous == nullptr || !IsWindow(window))
+        return;
+    if (CurrentProcedure(window) == DeviceStatusProc)
         SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+    else
+        SetPropW(window, kOwnProcedureProperty, reinterpret_cast<HANDLE>(previous));
+}
+
+// The procedure DeviceStatusProc replaced on window when DeviceStatusProc is still somewhere in
+// the window's chain: on top, or under a procedure put above it later. Null when the window
+// never ran it, or when its procedure is again the one DeviceStatusProc replaced (taken out).
+WNDPROC ProcedureBelowOurs(HWND window)
+{
+    WNDPROC previous = g_hHostWnd.load() == window ? g_pfnHostWndProc.load() : nullptr;
+    if (previous == nullptr)
+        previous = LeftWindowProcedure(window);
+    if (previous == nullptr || CurrentProcedure(window) == previous)
+        return nullptr;
+    return previous;
 }
 
 int32_t SubclassHostWindow(HWND window)
 {
-    // A repeated call on the window that already runs DeviceStatusProc keeps the chain as it is:
-    // replacing it again would record DeviceStatusProc as its own predecessor.
-    if (CurrentProcedure(window) == DeviceStatusProc && g_hHostWnd.load() == window &&
-        g_pfnHostWndProc.load() != nullptr)
+    // A window whose chain already holds DeviceStatusProc keeps the chain as it is: subclassing
+    // it again would make DeviceStatusProc forward to itself further down.
+    WNDPROC below = ProcedureBelowOurs(window);
+    if (g_hHostWnd.load() != window)
+        LeaveHostWindow(g_hHostWnd.load());
+    RemovePropW(window, kOwnProcedureProperty);
+    g_hHostWnd.store(window);
+    g_pfnHostWndProc.store(below);
+    if (below != nullptr)
         return UVCCAM_OK;
 
-    // A new window: the window subclassed before gets its own procedure back, so it never
-    // forwards to the new window's procedure.
-    RestoreHostProcedure(g_hHostWnd.load());
-
-    g_hHostWnd.store(window);
-    g_pfnHostWndProc.store(nullptr);
     LONG_PTR previous =
         SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(DeviceStatusProc));
     if (previous == 0)
@@ -68,7 +95,10 @@ LRESULT CALLBACK DeviceStatusProc(HWND window, UINT message, WPARAM wParam, LPAR
             DeinitializeDevice();
             return 0;
         }
-        WNDPROC previous = g_pfnHostWndProc.load();
+        WNDPROC previous =
+            window == g_hHostWnd.load() ? g_pfnHostWndProc.load() : LeftWindowProcedure(window);
+        if (message == WM_NCDESTROY)
+            RemovePropW(window, kOwnProcedureProperty);
         if (previous == nullptr || previous == DeviceStatusProc)
             return DefWindowProcW(window, message, wParam, lParam);
         return CallWindowProcW(previous, window, message, wParam, lParam);

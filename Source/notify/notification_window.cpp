@@ -34,10 +34,18 @@ void OnArrival(const DEV_BROADCAST_DEVICEINTERFACE_W *event)
     SendStatus(UVCCAM_STATUS_DEVICE_ARRIVED);
 }
 
+// The host window runs DeviceStatusProc: a window of this process that the library subclassed.
+bool HostWindowRunsOurProcedure(HWND host)
+{
+    DWORD process = 0;
+    return host != nullptr && IsWindow(host) && g_pfnHostWndProc.load() != nullptr &&
+           GetWindowThreadProcessId(host, &process) != 0 && process == GetCurrentProcessId();
+}
+
 void CloseRemovedDevice()
 {
     HWND host = g_hHostWnd.load();
-    if (host != nullptr && IsWindow(host))
+    if (HostWindowRunsOurProcedure(host))
         SendMessageW(host, RemovalCloseMessage(), 0, 0);
     else
         DeinitializeDevice();

@@ -167,6 +167,18 @@ TEST_F(DeviceNotification, AnOpenCameraWithAPathLongerThan259CharactersIsRecogni
     EXPECT_TRUE(PumpUntil([&] { return UVCCAM_FN(dll, DeinitializeDevice)() == -2; }));
 }
 
+TEST_F(DeviceNotification, AHostWindowTheLibraryCouldNotSubclassStillSeesTheUnpluggedCameraClosed)
+{
+    // The desktop belongs to another process: the library keeps it as the host window, but its
+    // own procedure never runs there, so the close cannot go through that window.
+    ASSERT_EQ(UVCCAM_FN(dll, InitializeDShow)(GetDesktopWindow(), RecordStatus, IgnoreFrame), -1);
+    const VcamDevice camera = devices.Add(VCAM_MODEL_SUPPORTED);
+    ASSERT_EQ(Open(camera), -1);
+    devices.Unplug(camera);
+    EXPECT_TRUE(PumpUntil([&] { return UVCCAM_FN(dll, StopPreview)() == -2; }));
+    EXPECT_EQ(UVCCAM_FN(dll, DeinitializeDevice)(), -2);
+}
+
 // Last: DeinitializeDShow ends the notifications for the rest of the process.
 TEST_F(DeviceNotification, AfterDeinitializeDShowNothingIsReported)
 {

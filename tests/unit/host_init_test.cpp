@@ -39,14 +39,17 @@ TEST_F(HostInitTest, NullArgumentsGiveMinus5AndStoreNothing)
     EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window.Handle(), GWLP_WNDPROC)), procBefore);
 }
 
+void __cdecl OtherStatus(int32_t *) {}
+
 TEST_F(HostInitTest, AThreadInTheMultithreadedApartmentIsRefused)
 {
     HostWindow window;
+    g_pfnDeviceStatusCallback = RecordStatus;
     const DeviceStatusCallback callbackBefore = g_pfnDeviceStatusCallback.load();
     int32_t result = 0;
     std::thread worker([&] {
         ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
-        result = InitializeDShow(window.Handle(), RecordStatus, IgnoreFrame);
+        result = InitializeDShow(window.Handle(), OtherStatus, IgnoreFrame);
         CoUninitialize();
     });
     worker.join();
@@ -122,4 +125,99 @@ TEST_F(HostInitTest, DeinitializeDShowLeavesTheWindowForwarding)
     SendMessageW(window.Handle(), WM_COMMAND, UVCCAM_STATUS_COMMAND_ID, 4);
     EXPECT_EQ(g_statuses, std::vector<int32_t>{4});
     EXPECT_EQ(window.Commands().size(), 1u);
+}
+
+namespace {
+// A procedure the host (or a framework) puts above the library's, forwarding everything.
+class Overlay {
+public:
+    explicit Overlay(HWND window)
+    {
+        instance_ = this;
+        below_ = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Proc)));
+    }
+    int Commands() const { return commands_; }
+
+private:
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        if (message == WM_COMMAND)
+            ++instance_->commands_;
+        return CallWindowProcW(instance_->below_, window, message, wParam, lParam);
+    }
+    static inline Overlay *instance_ = nullptr;
+    WNDPROC below_ = nullptr;
+    int commands_ = 0;
+};
+
+WNDPROC ProcedureOf(HWND window)
+{
+    return reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_WNDPROC));
+}
+} // namespace
+
+TEST_F(HostInitTest, AProcedureAboveOursKeepsTheChainOnARepeatedCall)
+{
+    HostWindow window;
+    ASSERT_EQ(InitializeDShow(window.Handle(), RecordStatus, IgnoreFrame), UVCCAM_OK);
+    Overlay overlay(window.Handle());
+    ASSERT_EQ(InitializeDShow(window.Handle(), RecordStatus, IgnoreFrame), UVCCAM_OK);
+    EXPECT_NE(ProcedureOf(window.Handle()), DeviceStatusProc); // the overlay stays on top
+
+    // Overlay, then ours, then the host's own procedure: each once (a loop would never return).
+    SendMessageW(window.Handle(), WM_COMMAND, UVCCAM_STATUS_COMMAND_ID, 3);
+    EXPECT_EQ(overlay.Commands(), 1);
+    EXPECT_EQ(g_statuses, std::vector<int32_t>{3});
+    EXPECT_EQ(window.Commands().size(), 1u);
+}
+
+TEST_F(HostInitTest, AWindowLeftUnderAnotherProcedureStillReachesItsOwn)
+{
+    HostWindow first;
+    HostWindow second;
+    ASSERT_EQ(InitializeDShow(first.Handle(), RecordStatus, IgnoreFrame), UVCCAM_OK);
+    Overlay overlay(first.Handle());
+    ASSERT_EQ(InitializeDShow(second.Handle(), RecordStatus, IgnoreFrame), UVCCAM_OK);
+
+    // The first window's messages reach its own procedure, never the second's.
+    SendMessageW(first.Handle(), WM_COMMAND, MAKEWPARAM(1101, 0), 1);
+    EXPECT_EQ(first.Commands().size(), 1u);
+    EXPECT_TRUE(second.Commands().empty());
+
+    // Back to the first window: ours is still in its chain, so nothing is added.
+    ASSERT_EQ(InitializeDShow(first.Handle(), RecordStatus, IgnoreFrame), UVCCAM_OK);
+    SendMessageW(first.Handle(), WM_COMMAND, UVCCAM_STATUS_COMMAND_ID, 0);
+    EXPECT_EQ(g_statuses, std::vector<int32_t>{0});
+    EXPECT_EQ(first.Commands().size(), 2u);
+    EXPECT_EQ(overlay.Commands(), 2);
+    // The second window got its own procedure back.
+    SendMessageW(second.Handle(), WM_COMMAND, UVCCAM_STATUS_COMMAND_ID, 1);
+    EXPECT_EQ(g_statuses, std::vector<int32_t>{0});
+    EXPECT_EQ(second.Commands().size(), 1u);
+}
+
+TEST_F(HostInitTest, AWindowThatTookOursOutIsSubclassedAgain)
+{
+    HostWindow window;
+    const WNDPROC own = ProcedureOf(window.Handle());
+    ASSERT_EQ(InitializeDShow(window.Handle(), RecordStatus, IgnoreFrame), UVCCAM_OK);
+    SetWindowLongPtrW(window.Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(own));
+    ASSERT_EQ(InitializeDShow(window.Handle(), RecordStatus, IgnoreFrame), UVCCAM_OK);
+    EXPECT_EQ(ProcedureOf(window.Handle()), DeviceStatusProc);
+    SendMessageW(window.Handle(), WM_COMMAND, UVCCAM_STATUS_COMMAND_ID, 4);
+    EXPECT_EQ(g_statuses, std::vector<int32_t>{4});
+    EXPECT_EQ(window.Commands().size(), 1u);
+}
+
+TEST_F(HostInitTest, AWindowOfAnotherProcessCannotBeSubclassed)
+{
+    // The desktop window belongs to another process (Wine's explorer).
+    const HWND foreign = GetDesktopWindow();
+    const WNDPROC before = ProcedureOf(foreign);
+    EXPECT_EQ(InitializeDShow(foreign, RecordStatus, IgnoreFrame), UVCCAM_FAILED);
+    EXPECT_EQ(ProcedureOf(foreign), before);
+    EXPECT_EQ(g_pfnDeviceStatusCallback.load(), RecordStatus); // the callbacks stay stored
+    EXPECT_EQ(g_hHostWnd.load(), foreign);
+    EXPECT_EQ(g_pfnHostWndProc.load(), nullptr);
 }
