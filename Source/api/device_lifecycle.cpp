@@ -15,6 +15,14 @@
 
 namespace {
 
+// Stopping a stopped graph changes nothing.
+void StopGraphQuietly()
+{
+    ComPtr<IMediaControl> control;
+    if (g_pGraph && SUCCEEDED(g_pGraph.As(&control)))
+        control->Stop();
+}
+
 int32_t OpenSequence()
 {
     g_bDeviceOpen = false;
@@ -25,6 +33,7 @@ int32_t OpenSequence()
     // callback) says nothing about this device: its StopPreview reports status 4 again.
     g_bDeviceRemoved = false;
     g_pDeviceMoniker = g_pSelectedMoniker.Get();
+    ++g_deviceOpenSerial;
 
     HRESULT hr = InitCapFilters();
     if (FAILED(hr)) {
@@ -59,6 +68,11 @@ void CloseSequence()
     // the close follows a removal.
     if (g_iDeviceStatus.load() == UVCCAM_STATUS_PREVIEW_STARTED || g_bDeviceRemoved.load())
         StopPreview();
+    // A preview whose status was overwritten since it started (an arrival reports 0) still runs
+    // here: it stops without a word to the host, so the graph never comes apart while streaming
+    // and the next device starts with the preview flag clear.
+    StopGraphQuietly();
+    g_bPreviewRunning = false;
     g_bDeviceRemoved = false;
     ReleaseGraphObjects();
     DeinitExtUnit();
@@ -101,6 +115,16 @@ extern "C" int32_t __cdecl InitializeDevice(const char *devicePath)
                            return g_bExtensionUnitReady.load() ? UVCCAM_DEVICE_READY
                                                                : UVCCAM_DEVICE_OPEN_FAILED;
                        });
+}
+
+void CloseRemovedDevice(unsigned openSerial)
+{
+    GuardedCall(L"Exception DeinitializeDevice...\r\n", UVCCAM_FAILED, [openSerial]() -> int32_t {
+        if (!g_bDeviceOpen.load() || g_deviceOpenSerial.load() != openSerial)
+            return UVCCAM_NO_DEVICE;
+        DeInitDShow();
+        return UVCCAM_OK;
+    });
 }
 
 extern "C" int32_t __cdecl DeinitializeDevice()

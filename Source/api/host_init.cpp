@@ -4,6 +4,7 @@
 #include <objbase.h>
 
 #include "debug_log.h"
+#include "device_lifecycle.h"
 #include "device_notifications.h"
 #include "guarded_call.h"
 #include "host_window_proc.h"
@@ -92,8 +93,8 @@ LRESULT CALLBACK DeviceStatusProc(HWND window, UINT message, WPARAM wParam, LPAR
         // The close after the open camera was unplugged runs here, on the thread whose apartment
         // holds the graph; the host never sees this message.
         if (message == RemovalCloseMessage()) {
-            DeinitializeDevice();
-            return 0;
+            CloseRemovedDevice(static_cast<unsigned>(wParam));
+            return kRemovalCloseDone;
         }
         WNDPROC previous =
             window == g_hHostWnd.load() ? g_pfnHostWndProc.load() : LeftWindowProcedure(window);

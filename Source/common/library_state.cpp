@@ -13,6 +13,7 @@ std::atomic<bool> g_bExtensionUnitReady{false};
 std::atomic<bool> g_bPreviewRunning{false};
 std::atomic<bool> g_bDeviceRemoved{false};
 wchar_t g_szDevicePath[kPathChars] = {};
+std::atomic<unsigned> g_deviceOpenSerial{0};
 
 void CopyPath(wchar_t (&target)[kPathChars], const wchar_t *source)
 {

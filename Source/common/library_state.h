@@ -25,6 +25,8 @@ extern std::atomic<bool> g_bExtensionUnitReady;
 extern std::atomic<bool> g_bPreviewRunning;
 extern std::atomic<bool> g_bDeviceRemoved;
 extern wchar_t g_szDevicePath[kPathChars];
+// Counts device opens: a removal closes only the device that was open when it was heard.
+extern std::atomic<unsigned> g_deviceOpenSerial;
 
 // Copies at most 259 characters of a path and terminates: every copy of a path in the library is
 // cut the same way, so cut paths still compare equal.

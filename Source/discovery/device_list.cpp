@@ -43,12 +43,17 @@ Listing ListDevice(IMoniker *moniker, DeviceListEntry *block)
     }
     DeviceListEntry &entry = block[g_imonikerIndx_vid];
     std::memset(&entry, 0, sizeof(entry));
-    ToMultibyte(entry.devicePath, sizeof(entry.devicePath), path);
+    // A path the host's code page cannot carry could never be selected again: not listed.
+    if (!ToMultibyte(entry.devicePath, sizeof(entry.devicePath), path)) {
+        std::memset(&entry, 0, sizeof(entry));
+        return Listing::Complete;
+    }
 
     VariantHolder name;
     if (FAILED(bag->Read(L"FriendlyName", name.Get(), nullptr)) || name->vt != VT_BSTR) {
-        // Left out: the slot is used again by the next supported camera.
+        // Left out: the slot stays zero and is used again by the next supported camera.
         DebugLog(1, L"Device friendly name read failed\r\n");
+        std::memset(&entry, 0, sizeof(entry));
         return Listing::Complete;
     }
     ToMultibyte(entry.friendlyName, sizeof(entry.friendlyName), name->bstrVal);

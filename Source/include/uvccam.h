@@ -20,8 +20,10 @@
  *
  * Threads: every export may be called from any thread; the library serialises them. Call the
  * device and graph exports from the thread that called InitializeDShow (its COM apartment holds
- * the graph). The DeviceStatusCallback runs on the host window's thread; the FrameCallback runs
- * on the capture graph's streaming thread and must not call back into the library.
+ * the graph). The DeviceStatusCallback runs on the host window's thread; it may call the library,
+ * but statuses 3 and 4 arrive inside the export that caused them, so it must not wait for another
+ * thread that calls the library. The FrameCallback runs on the capture graph's streaming thread
+ * and must not call back into the library (an export that stops the graph waits for that thread).
  *
  * Diagnostics go to the debugger output only (OutputDebugStringW).
  */

@@ -6,6 +6,7 @@
 #include <cwctype>
 
 #include "debug_log.h"
+#include "device_lifecycle.h"
 #include "device_notifications.h"
 #include "guarded_call.h"
 #include "library_state.h"
@@ -42,20 +43,24 @@ bool HostWindowRunsOurProcedure(HWND host)
            GetWindowThreadProcessId(host, &process) != 0 && process == GetCurrentProcessId();
 }
 
-void CloseRemovedDevice()
+// The close runs on the host window's thread, whose apartment holds the graph, when the window
+// runs DeviceStatusProc and the message gets through to it; otherwise here.
+void CloseAfterRemoval(unsigned openSerial)
 {
     HWND host = g_hHostWnd.load();
-    if (HostWindowRunsOurProcedure(host))
-        SendMessageW(host, RemovalCloseMessage(), 0, 0);
-    else
-        DeinitializeDevice();
+    if (HostWindowRunsOurProcedure(host) &&
+        SendMessageW(host, RemovalCloseMessage(), openSerial, 0) == kRemovalCloseDone)
+        return;
+    CloseRemovedDevice(openSerial);
 }
 
 void OnRemoval(const DEV_BROADCAST_DEVICEINTERFACE_W *event)
 {
     int32_t status = UVCCAM_STATUS_OTHER_DEVICE_REMOVED;
+    unsigned openSerial = 0;
     {
         ApiLockGuard lock(ApiLock());
+        openSerial = g_deviceOpenSerial.load();
         wchar_t removed[kPathChars] = {};
         CopyPath(removed, event->dbcc_name);
         ToCapitals(removed);
@@ -65,11 +70,18 @@ void OnRemoval(const DEV_BROADCAST_DEVICEINTERFACE_W *event)
         g_iDeviceStatus = status;
     }
     SendStatus(status);
-    g_bDeviceRemoved = true;
+    {
+        // A camera the host opened while handling the message is not the one this removal
+        // found: the removal says nothing about it.
+        ApiLockGuard lock(ApiLock());
+        if (g_deviceOpenSerial.load() != openSerial)
+            return;
+        g_bDeviceRemoved = true;
+    }
     // A host that changed the status while handling the message (StopPreview stores 4) keeps
     // the device open and closes it itself.
     if (g_iDeviceStatus.load() == UVCCAM_STATUS_OPEN_DEVICE_REMOVED)
-        CloseRemovedDevice();
+        CloseAfterRemoval(openSerial);
 }
 
 } // namespace

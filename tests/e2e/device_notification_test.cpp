@@ -18,7 +18,9 @@ struct Heard {
 };
 std::vector<Heard> g_heard;
 UvccamDll *g_dll = nullptr;
-enum class Reaction { None, Close, StopPreview } g_reaction = Reaction::None;
+enum class Reaction { None, Close, StopPreview, CloseAndOpenAnother } g_reaction = Reaction::None;
+std::string g_anotherPath; // the camera CloseAndOpenAnother opens
+int32_t g_anotherOpen = 0;
 
 void __cdecl RecordStatus(int32_t *status)
 {
@@ -29,6 +31,10 @@ void __cdecl RecordStatus(int32_t *status)
         UVCCAM_FN(*g_dll, DeinitializeDevice)();
     else if (g_reaction == Reaction::StopPreview)
         UVCCAM_FN(*g_dll, StopPreview)();
+    else if (g_reaction == Reaction::CloseAndOpenAnother) {
+        UVCCAM_FN(*g_dll, DeinitializeDevice)();
+        g_anotherOpen = UVCCAM_FN(*g_dll, InitializeDevice)(g_anotherPath.c_str());
+    }
 }
 void __cdecl IgnoreFrame(unsigned char *, int32_t *) {}
 
@@ -42,6 +48,26 @@ std::vector<int32_t> Statuses()
     return statuses;
 }
 
+BOOL CALLBACK FindNotificationWindow(HWND window, LPARAM found)
+{
+    wchar_t name[64] = {};
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == GetCurrentProcessId() && GetClassNameW(window, name, 64) > 0 &&
+        std::wstring(name) == L"InjectedDLLWindowClass")
+        *reinterpret_cast<bool *>(found) = true;
+    return TRUE;
+}
+
+// The library's hidden window for device events exists in this process: the thread that the
+// library starts when it loads has come up, and the virtual camera's events can reach it.
+bool NotificationWindowUp()
+{
+    bool found = false;
+    EnumWindows(FindNotificationWindow, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
 class DeviceNotification : public ::testing::Test {
 protected:
     void SetUp() override
@@ -50,6 +76,7 @@ protected:
         g_dll = &dll;
         g_reaction = Reaction::None;
         ASSERT_EQ(UVCCAM_FN(dll, InitializeDShow)(window.Handle(), RecordStatus, IgnoreFrame), 0);
+        ASSERT_TRUE(PumpUntil(NotificationWindowUp));
     }
     void TearDown() override
     {
@@ -147,6 +174,76 @@ TEST_F(DeviceNotification, AHostThatStopsThePreviewInsideTheCallbackKeepsTheDevi
     EXPECT_EQ(Statuses(), (std::vector<int32_t>{UVCCAM_STATUS_OPEN_DEVICE_REMOVED,
                                                 UVCCAM_STATUS_PREVIEW_STOPPED}));
     EXPECT_EQ(UVCCAM_FN(dll, DeinitializeDevice)(), 0);
+}
+
+TEST_F(DeviceNotification, ACameraTheHostOpensInsideTheCallbackStaysOpen)
+{
+    const VcamDevice unplugged = devices.Add(VCAM_MODEL_SUPPORTED);
+    const VcamDevice next = devices.Add(VCAM_MODEL_SUPPORTED);
+    ASSERT_EQ(Open(unplugged), -1);
+    g_heard.clear();
+    g_anotherPath = Narrow(next.path);
+    g_anotherOpen = 0;
+    g_reaction = Reaction::CloseAndOpenAnother;
+    devices.Unplug(unplugged);
+    ASSERT_TRUE(WaitForStatuses(1));
+    PumpFor(300);
+    EXPECT_EQ(g_anotherOpen, -1);
+    // The removal belongs to the camera that was unplugged: the new one previews, and its stop
+    // is reported.
+    g_reaction = Reaction::None;
+    EXPECT_EQ(UVCCAM_FN(dll, StartPreview)(), 0);
+    EXPECT_TRUE(PumpUntil([&] { return next.FramesDelivered(VCAM_PIN_CAPTURE) > 0; }));
+    EXPECT_EQ(UVCCAM_FN(dll, StopPreview)(), 0);
+    EXPECT_EQ(Statuses(), (std::vector<int32_t>{UVCCAM_STATUS_OPEN_DEVICE_REMOVED,
+                                                UVCCAM_STATUS_PREVIEW_STARTED,
+                                                UVCCAM_STATUS_PREVIEW_STOPPED}));
+}
+
+TEST_F(DeviceNotification, AClosedPreviewThatAnArrivalInterruptedLeavesNoPreviewBehind)
+{
+    const VcamDevice camera = devices.Add(VCAM_MODEL_SUPPORTED);
+    ASSERT_EQ(Open(camera), -1);
+    ASSERT_EQ(UVCCAM_FN(dll, StartPreview)(), 0);
+    const VcamDevice arriving = devices.PlugIn(VCAM_MODEL_OTHER_VENDOR);
+    ASSERT_TRUE(PumpUntil([&] { return Statuses().back() == UVCCAM_STATUS_DEVICE_ARRIVED; }));
+    EXPECT_EQ(UVCCAM_FN(dll, DeinitializeDevice)(), 0);
+    // The stream stopped with the close.
+    const LONG frames = camera.FramesDelivered(VCAM_PIN_CAPTURE);
+    PumpFor(200);
+    EXPECT_EQ(camera.FramesDelivered(VCAM_PIN_CAPTURE), frames);
+
+    // The next camera has no preview running until it starts one.
+    ASSERT_EQ(Open(camera), -1);
+    g_heard.clear();
+    EXPECT_EQ(UVCCAM_FN(dll, StopPreview)(), -4);
+    EXPECT_TRUE(g_heard.empty());
+    devices.Unplug(arriving);
+}
+
+namespace {
+// A procedure above the library's that answers every message it does not know itself.
+WNDPROC g_belowSwallower = nullptr;
+LRESULT CALLBACK Swallower(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_COMMAND)
+        return CallWindowProcW(g_belowSwallower, window, message, wParam, lParam);
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+} // namespace
+
+TEST_F(DeviceNotification, AHostProcedureThatSwallowsTheCloseDoesNotKeepTheUnpluggedCameraOpen)
+{
+    const VcamDevice camera = devices.Add(VCAM_MODEL_SUPPORTED);
+    ASSERT_EQ(Open(camera), -1);
+    g_belowSwallower = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+        window.Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Swallower)));
+    g_heard.clear();
+    devices.Unplug(camera);
+    ASSERT_TRUE(WaitForStatuses(1));
+    EXPECT_EQ(Statuses(), std::vector<int32_t>{UVCCAM_STATUS_OPEN_DEVICE_REMOVED});
+    EXPECT_TRUE(PumpUntil([&] { return UVCCAM_FN(dll, StopPreview)() == -2; }));
+    SetWindowLongPtrW(window.Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_belowSwallower));
 }
 
 TEST_F(DeviceNotification, AnOpenCameraWithAPathLongerThan259CharactersIsRecognisedOnRemoval)
