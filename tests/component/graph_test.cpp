@@ -193,6 +193,48 @@ TEST_F(Graph, TearDownLeavesTheCaptureFilterAloneAndRebuildsTheSame)
     EXPECT_TRUE(IsRegisteredInRot(g_pGraph.Get()));
 }
 
+TEST_F(Graph, ALongFriendlyNameNamesTheCaptureFilterCut)
+{
+    const std::wstring name = L"Camera " + std::wstring(293, L'n');
+    ASSERT_EQ(name.size(), 300u);
+    const VcamDevice camera = devices.Add(VCAM_MODEL_SUPPORTED, nullptr, name.c_str());
+    ASSERT_EQ(Open(camera), -1);
+    const std::wstring cut = name.substr(0, 259);
+    EXPECT_EQ(std::wstring(g_wszFriendlyName), cut);
+    ComPtr<IBaseFilter> found;
+    EXPECT_EQ(g_pGraph->FindFilterByName(cut.c_str(), &found), S_OK);
+    EXPECT_EQ(found.Get(), g_pCaptureFilter.Get());
+    EXPECT_NE(g_pGraph->FindFilterByName(name.c_str(), found.ReleaseAndGetAddressOf()), S_OK);
+}
+
+TEST_F(Graph, WithoutAMonikerNoGraphIsMade)
+{
+    IMoniker *const kept = g_pDeviceMoniker;
+    g_pDeviceMoniker = nullptr;
+    LogCapture log;
+    EXPECT_EQ(InitCapFilters(), E_FAIL);
+    g_pDeviceMoniker = kept;
+    const std::vector<std::wstring> tail = {L"Cannot create video capture filter....\r\n",
+                                            L"InitCapFiltersFail .... \n"};
+    const std::vector<std::wstring> lines = log.Lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(std::vector<std::wstring>(lines.end() - 2, lines.end()), tail);
+    EXPECT_FALSE(g_pGraph || g_pCaptureFilter);
+    FreeCapFilters();
+}
+
+TEST_F(Graph, MakingTheCaptureFiltersAgainReleasesTheFirstOnes)
+{
+    const VcamDevice camera = devices.Add(VCAM_MODEL_SUPPORTED);
+    const LONG objectsBefore = VcamLiveObjects();
+    ASSERT_EQ(Open(camera), -1);
+    TearDownGraph();
+    ASSERT_EQ(InitCapFilters(), S_OK); // the same camera, from its moniker again
+    ASSERT_EQ(BuildPreviewGraph(), S_OK);
+    EXPECT_EQ(DeinitializeDevice(), 0);
+    EXPECT_EQ(VcamLiveObjects(), objectsBefore);
+}
+
 TEST_F(Graph, TheDeviceCloseLeavesEveryGraphVariableNull)
 {
     const VcamDevice camera = devices.Add(VCAM_MODEL_SUPPORTED);

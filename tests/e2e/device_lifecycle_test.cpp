@@ -156,6 +156,23 @@ TEST_F(DeviceLifecycle, ACameraWithoutAStillPinPreviews)
     EXPECT_EQ(Close(), 0);
 }
 
+TEST_F(DeviceLifecycle, ACameraWhoseExtensionUnitCannotOpenStillPreviews)
+{
+    // The capture filter answers no kernel-streaming topology: no vendor node can be found.
+    const IID topologyInfo = {0x720D4AC0, 0x7533, 0x11D0, {0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0x00, 0x00}};
+    const VcamDevice camera = devices.Add(VCAM_MODEL_SUPPORTED);
+    VcamFailInterface(camera.id, topologyInfo, 1);
+    EXPECT_EQ(Open(camera), 0);  // open, without the vendor controls
+    EXPECT_EQ(Open(camera), -1); // a second open finds it open
+    ASSERT_EQ(Start(), 0);
+    EXPECT_TRUE(PumpUntil([&] { return camera.FramesDelivered(VCAM_PIN_CAPTURE) >= 3; }));
+    uint8_t value = 0;
+    EXPECT_EQ(UVCCAM_FN(dll, GetBrightness)(&value, &value, &value, &value, &value), -1);
+    EXPECT_EQ(Close(), 0);
+    EXPECT_EQ(g_statuses, (std::vector<int32_t>{3, 4}));
+    VcamFailInterface(camera.id, topologyInfo, 0);
+}
+
 TEST_F(DeviceLifecycle, OpenPreviewCloseLeavesNothingBehind)
 {
     const VcamDevice camera = devices.Add(VCAM_MODEL_SUPPORTED);
