@@ -36,11 +36,20 @@ HRESULT FakeStreamConfig::SetFormat(AM_MEDIA_TYPE *type)
     setFormatCalls.push_back({type->subtype, info->bmiHeader.biWidth, info->bmiHeader.biHeight,
                               info->AvgTimePerFrame, info->bmiHeader.biCompression});
     const size_t n = setFormatCalls.size() - 1;
-    return n < setFormatAnswers.size() ? setFormatAnswers[n] : S_OK;
+    const HRESULT answer = n < setFormatAnswers.size() ? setFormatAnswers[n] : S_OK;
+    if (FAILED(answer) && setFormatLastError != 0)
+        SetLastError(setFormatLastError);
+    return answer;
 }
 
 HRESULT FakeStreamConfig::GetFormat(AM_MEDIA_TYPE **type)
 {
+    const size_t n = getFormatCalls++;
+    if (n < getFormatAnswers.size()) {
+        if (SUCCEEDED(getFormatAnswers[n]))
+            *type = NewMediaType(current, &tracker);
+        return getFormatAnswers[n];
+    }
     if (FAILED(getFormatResult))
         return getFormatResult;
     *type = NewMediaType(current, &tracker);

@@ -100,8 +100,13 @@ public:
     int reportedCount = -1; // -1: the number of capabilities
     FakeFormat current = {MEDIASUBTYPE_YUY2, 640, 480, 333333};
     HRESULT getFormatResult = S_OK;
+    // GetFormat's answer for the n-th call (0-based), getFormatResult past the end; an answer
+    // that is not a failure comes with the current format.
+    std::vector<HRESULT> getFormatAnswers;
+    size_t getFormatCalls = 0;
     // SetFormat's answer for the n-th call (0-based); S_OK past the end.
     std::vector<HRESULT> setFormatAnswers;
+    DWORD setFormatLastError = 0; // left as the thread's last error by a failing SetFormat
     std::vector<SetFormatCall> setFormatCalls;
     MediaTypeTracker tracker;
 };
