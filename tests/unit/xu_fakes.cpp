@@ -90,11 +90,18 @@ HRESULT FakePropertyBag::QueryInterface(REFIID iid, void **out)
 
 HRESULT FakePropertyBag::Read(LPCOLESTR name, VARIANT *value, IErrorLog *)
 {
-    if (wcscmp(name, L"DevicePath") != 0 || !device_.pathReadable)
+    const std::wstring *text = nullptr;
+    if (wcscmp(name, L"DevicePath") == 0 && device_.pathReadable) {
+        ++device_.pathReads;
+        text = &device_.path;
+    } else if (wcscmp(name, L"FriendlyName") == 0 && device_.nameReadable) {
+        ++device_.nameReads;
+        text = &device_.friendlyName;
+    }
+    if (text == nullptr)
         return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-    ++device_.pathReads;
     value->vt = VT_BSTR;
-    value->bstrVal = SysAllocString(device_.path.c_str()); // the caller owns the copy
+    value->bstrVal = SysAllocString(text->c_str()); // the caller owns the copy
     return S_OK;
 }
 

@@ -185,6 +185,8 @@ public:
     // What the device is like.
     std::wstring path;
     bool pathReadable = true;             // false: the bag has no DevicePath
+    std::wstring friendlyName = L"Fake camera";
+    bool nameReadable = true;             // false: the bag has no FriendlyName
     HRESULT bagResult = S_OK;             // BindToStorage's answer
     HRESULT bindResult = S_OK;            // BindToObject's answer
     bool hasTopology = true;              // the filter answers IKsTopologyInfo
@@ -193,6 +195,7 @@ public:
 
     // What the channel did with it.
     int pathReads = 0;
+    int nameReads = 0;
     int filterBinds = 0;
     std::vector<DWORD> nodeInstancesAskedFor;
 
