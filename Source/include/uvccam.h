@@ -156,8 +156,10 @@ UVCCAM_STATIC_ASSERT(sizeof(FirmwareVersion) == 16, "FirmwareVersion is 16 bytes
 /* Initialises COM (single-threaded apartment) on the calling thread, stores both callbacks and
  * subclasses hostWindow so that status messages become DeviceStatusCallback calls; the window's
  * own procedure still receives every message. Call it from the thread that owns hostWindow.
- * A repeated call on the window it already subclassed keeps the existing chain; a call with another
- * window gives the first window its own procedure back first.
+ * A repeated call on the window it already subclassed keeps the existing chain, also when the host
+ * has put a procedure of its own above the library's; a call with another window gives the first
+ * window its own procedure back first (when a host procedure sits above the library's there, the
+ * library's stays in that chain and passes the first window's messages to its own procedure).
  * 0; -5 an argument is null (nothing stored); -1 COM could not be initialised for this thread
  * (for example it is in the multithreaded apartment; nothing stored) or the window cannot be
  * subclassed (a window of another process; the callbacks stay stored). */
