@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "com_stubs.h"
 #include "graph.h"
 #include "platform_extras.h"
 #include "stream_fixture.h"
@@ -209,13 +210,8 @@ public:
 };
 
 // Binds to the camera's filter; has no property bag, so the friendly name stays empty.
-class FakeMoniker final : public FakeCom<IMoniker> {
+class FakeMoniker final : public StubMoniker<FakeCom<IMoniker>> {
 public:
-    HRESULT STDMETHODCALLTYPE GetClassID(CLSID *) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE IsDirty() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Load(IStream *) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Save(IStream *, WINBOOL) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetSizeMax(ULARGE_INTEGER *) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE BindToObject(IBindCtx *, IMoniker *, REFIID iid,
                                            void **object) override
     {
@@ -226,44 +222,6 @@ public:
         *object = nullptr;
         return E_NOINTERFACE;
     }
-    HRESULT STDMETHODCALLTYPE Reduce(IBindCtx *, DWORD, IMoniker **, IMoniker **) override
-    {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE ComposeWith(IMoniker *, WINBOOL, IMoniker **) override
-    {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE Enum(WINBOOL, IEnumMoniker **) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE IsEqual(IMoniker *) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Hash(DWORD *) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE IsRunning(IBindCtx *, IMoniker *, IMoniker *) override
-    {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE GetTimeOfLastChange(IBindCtx *, IMoniker *, FILETIME *) override
-    {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE Inverse(IMoniker **) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE CommonPrefixWith(IMoniker *, IMoniker **) override
-    {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE RelativePathTo(IMoniker *, IMoniker **) override
-    {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE GetDisplayName(IBindCtx *, IMoniker *, LPOLESTR *) override
-    {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE ParseDisplayName(IBindCtx *, IMoniker *, LPOLESTR, ULONG *,
-                                               IMoniker **) override
-    {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE IsSystemMoniker(DWORD *) override { return E_NOTIMPL; }
 
     IBaseFilter *filter = nullptr;
 };

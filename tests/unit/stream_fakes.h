@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "com_stubs.h"
+
 // The interface identifier of T; IQualProp has no __uuidof in MinGW-w64's headers.
 template <typename T>
 inline const IID &IidOf()
@@ -185,27 +187,12 @@ public:
 
 // A filter: the camera (answering IAMVideoControl through another fake) or the renderer
 // (answering IQualProp itself).
-class FakeFilter final : public FakeCom<IBaseFilter, IQualProp> {
+class FakeFilter final : public StubBaseFilter<FakeCom<IBaseFilter, IQualProp>> {
 public:
     FakeFilter() { refused.push_back(IID_IQualProp); } // offered only when a test says so
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **object) override;
 
-    HRESULT STDMETHODCALLTYPE GetClassID(CLSID *) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Stop() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Pause() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Run(REFERENCE_TIME) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetState(DWORD, FILTER_STATE *) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetSyncSource(IReferenceClock *) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetSyncSource(IReferenceClock **) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE EnumPins(IEnumPins **) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE FindPin(LPCWSTR, IPin **) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE QueryFilterInfo(FILTER_INFO *) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE JoinFilterGraph(IFilterGraph *, LPCWSTR) override
-    {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE QueryVendorInfo(LPWSTR *) override { return E_NOTIMPL; }
 
     HRESULT STDMETHODCALLTYPE get_FramesDroppedInRenderer(int *) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE get_FramesDrawn(int *) override { return E_NOTIMPL; }
