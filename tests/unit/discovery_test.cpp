@@ -97,16 +97,12 @@ protected:
     void Reset()
     {
         IMonRelease(&g_pSelectedMoniker);
-        enumerator_.reset();
-        for (const auto &device : devices_)
-            EXPECT_TRUE(device->AllReleased()) << "references left on " << Narrow(device->path);
-        devices_.clear();
+        cameras_.DetachAll();
     }
 
     FakeDevice &AddDevice(const Device &d)
     {
-        devices_.push_back(std::make_unique<FakeDevice>(d.path));
-        FakeDevice &device = *devices_.back();
+        FakeDevice &device = cameras_.Add(d.path);
         device.friendlyName = d.name;
         device.bagResult = d.bagResult;
         device.pathReadable = d.pathReadable;
@@ -114,16 +110,7 @@ protected:
         return device;
     }
 
-    FakeDeviceEnumerator &Enumerator()
-    {
-        if (!enumerator_) {
-            std::vector<FakeDevice *> listed;
-            for (const auto &device : devices_)
-                listed.push_back(device.get());
-            enumerator_ = std::make_unique<FakeDeviceEnumerator>(listed);
-        }
-        return *enumerator_;
-    }
+    FakeDeviceEnumerator &Enumerator() { return cameras_.Enumerator(); }
 
     // Every DeviceListEntry of the block, which is freed as a host frees it.
     static std::vector<DeviceListEntry> Take(DeviceListEntry *block)
@@ -133,8 +120,7 @@ protected:
         return entries;
     }
 
-    std::vector<std::unique_ptr<FakeDevice>> devices_;
-    std::unique_ptr<FakeDeviceEnumerator> enumerator_;
+    FakeCameras cameras_;
 };
 
 } // namespace
@@ -242,11 +228,11 @@ TEST_F(DiscoveryTest, ListingAndSelectionWhenTheEnumerationFails)
             EXPECT_EQ(EnumerateVideoDevices(hostPath.c_str()), s.result);
 
             // An earlier selection's moniker never survives a later one.
-            IMoniker *expected = s.kept >= 0 ? &devices_[s.kept]->moniker : nullptr;
+            IMoniker *expected = s.kept >= 0 ? &cameras_[s.kept].moniker : nullptr;
             EXPECT_EQ(g_pSelectedMoniker.Get(), expected);
             if (s.kept >= 0) {
-                EXPECT_EQ(devices_[s.kept]->moniker.refs, 2) << "the enumeration's reference";
-                EXPECT_EQ(devices_[s.kept]->bag.refs, 1);
+                EXPECT_EQ(cameras_[s.kept].moniker.refs, 2) << "the enumeration's reference";
+                EXPECT_EQ(cameras_[s.kept].bag.refs, 1);
             }
             EXPECT_EQ(g_imonikerIndx_vid, c.walked ? c.count : 0) << "only a listing changes it";
             expectFailureLines(log);

@@ -53,28 +53,12 @@ protected:
     void TearDown() override
     {
         DeinitExtUnit();
-        enumerator_.reset();
-        for (const auto &device : devices_)
-            EXPECT_TRUE(device->AllReleased()) << "references left on " << Narrow(device->path);
+        cameras_.DetachAll();
         CoUninitialize();
     }
 
-    FakeDevice &AddDevice(const std::wstring &path)
-    {
-        devices_.push_back(std::make_unique<FakeDevice>(path));
-        return *devices_.back();
-    }
-
-    FakeDeviceEnumerator &Enumerator()
-    {
-        if (!enumerator_) {
-            std::vector<FakeDevice *> listed;
-            for (const auto &device : devices_)
-                listed.push_back(device.get());
-            enumerator_ = std::make_unique<FakeDeviceEnumerator>(listed);
-        }
-        return *enumerator_;
-    }
+    FakeDevice &AddDevice(const std::wstring &path) { return cameras_.Add(path); }
+    FakeDeviceEnumerator &Enumerator() { return cameras_.Enumerator(); }
 
     // InitExtensionUnit with a copy of path, which it may upper-case.
     bool Open(const std::wstring &path)
@@ -87,8 +71,7 @@ protected:
     static std::string Narrow(const std::wstring &text) { return {text.begin(), text.end()}; }
 
     std::wstring wanted_;
-    std::vector<std::unique_ptr<FakeDevice>> devices_;
-    std::unique_ptr<FakeDeviceEnumerator> enumerator_;
+    FakeCameras cameras_;
 };
 
 } // namespace
@@ -185,8 +168,7 @@ TEST_F(XuChannelTest, TheWalkDecidesOnEveryDevice)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         DeinitExtUnit();
-        enumerator_.reset();
-        devices_.clear();
+        cameras_.DetachAll();
         for (const Device &d : c.devices) {
             FakeDevice &device = AddDevice(d.path);
             device.bagResult = d.bagResult;
@@ -197,7 +179,7 @@ TEST_F(XuChannelTest, TheWalkDecidesOnEveryDevice)
 
         EXPECT_EQ(static_cast<bool>(g_pKsControl), c.controlObtained);
         for (size_t i = 0; i < c.devices.size(); ++i)
-            EXPECT_EQ(devices_[i]->pathReads, c.pathReads[i]) << "device " << i;
+            EXPECT_EQ(cameras_[i].pathReads, c.pathReads[i]) << "device " << i;
     }
 }
 
@@ -220,8 +202,7 @@ TEST_F(XuChannelTest, PathsAreComparedOnTheir259FirstCharacters)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         DeinitExtUnit();
-        enumerator_.reset();
-        devices_.clear();
+        cameras_.DetachAll();
         AddDevice(longPath);
         EXPECT_EQ(Open(c.wanted), c.opened);
     }
@@ -276,8 +257,7 @@ TEST_F(XuChannelTest, OpenReportsSuccessWhileTheChannelStaysClosed)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         DeinitExtUnit();
-        enumerator_.reset();
-        devices_.clear();
+        cameras_.DetachAll();
         FakeDevice &camera = AddDevice(kSupportedPath);
         camera.nodeInstanceResult = c.nodeInstanceResult;
         camera.node.answersKsControl = c.answersKsControl;
@@ -311,8 +291,7 @@ TEST_F(XuChannelTest, WithoutAFilterOrATopologyTheOpenFails)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         DeinitExtUnit();
-        enumerator_.reset();
-        devices_.clear();
+        cameras_.DetachAll();
         FakeDevice &camera = AddDevice(kSupportedPath);
         camera.bindResult = c.bindResult;
         camera.hasTopology = c.hasTopology;

@@ -1,5 +1,7 @@
 #include "xu_fakes.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <stdexcept>
 
@@ -234,4 +236,30 @@ HRESULT FakeDeviceEnumerator::Reset()
 {
     next_ = 0;
     return S_OK;
+}
+
+FakeDevice &FakeCameras::Add(const std::wstring &path)
+{
+    devices_.push_back(std::make_unique<FakeDevice>(path));
+    return *devices_.back();
+}
+
+FakeDeviceEnumerator &FakeCameras::Enumerator()
+{
+    if (!enumerator_) {
+        std::vector<FakeDevice *> listed;
+        for (const auto &device : devices_)
+            listed.push_back(device.get());
+        enumerator_ = std::make_unique<FakeDeviceEnumerator>(listed);
+    }
+    return *enumerator_;
+}
+
+void FakeCameras::DetachAll()
+{
+    enumerator_.reset();
+    for (const auto &device : devices_)
+        EXPECT_TRUE(device->AllReleased())
+            << "references left on " << std::string(device->path.begin(), device->path.end());
+    devices_.clear();
 }

@@ -12,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -184,4 +185,19 @@ private:
     std::vector<FakeDevice *> devices_;
     size_t next_ = 0;
     DWORD cookie_ = 0;
+};
+
+// The cameras attached for a test, which the fake system enumerator lists in the order added.
+class FakeCameras {
+public:
+    FakeDevice &Add(const std::wstring &path);
+    FakeDevice &operator[](size_t index) { return *devices_.at(index); }
+    // The enumerator over the cameras added so far, made at its first use.
+    FakeDeviceEnumerator &Enumerator();
+    // Takes the enumerator and the cameras away; each camera must have all its references back.
+    void DetachAll();
+
+private:
+    std::vector<std::unique_ptr<FakeDevice>> devices_;
+    std::unique_ptr<FakeDeviceEnumerator> enumerator_;
 };
