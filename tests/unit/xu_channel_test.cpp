@@ -68,7 +68,6 @@ protected:
         return InitExtensionUnit(wanted_.data());
     }
 
-    static std::string Narrow(const std::wstring &text) { return {text.begin(), text.end()}; }
 
     std::wstring wanted_;
     FakeCameras cameras_;
