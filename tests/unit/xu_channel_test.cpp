@@ -68,7 +68,6 @@ protected:
         return InitExtensionUnit(wanted_.data());
     }
 
-
     std::wstring wanted_;
     FakeCameras cameras_;
 };
