@@ -55,6 +55,16 @@ std::vector<FilterInGraph> FiltersOf(IGraphBuilder *graph)
     return filters;
 }
 
+// The names of the filters in the graph, sorted, so that two builds compare.
+std::vector<std::wstring> SortedNames(IGraphBuilder *graph)
+{
+    std::vector<std::wstring> names;
+    for (const FilterInGraph &filter : FiltersOf(graph))
+        names.push_back(filter.name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 bool HasFilterNamed(IGraphBuilder *graph, const std::wstring &name)
 {
     auto filters = FiltersOf(graph);
@@ -375,18 +385,11 @@ TEST_F(Graph, AStillPinThatCannotConnectLeavesThePreviewUnconnected)
 
     // The unconnected renderer, grabber and Null Renderer leave with the rest, so a rebuild
     // adds each of them once, under its own name.
-    std::vector<std::wstring> built;
-    for (const FilterInGraph &filter : FiltersOf(g_pGraph.Get()))
-        built.push_back(filter.name);
-    std::sort(built.begin(), built.end());
+    const std::vector<std::wstring> built = SortedNames(g_pGraph.Get());
     TearDownGraph();
     EXPECT_EQ(FiltersOf(g_pGraph.Get()).size(), 1u);
     ASSERT_EQ(BuildPreviewGraph(), S_OK);
-    std::vector<std::wstring> rebuilt;
-    for (const FilterInGraph &filter : FiltersOf(g_pGraph.Get()))
-        rebuilt.push_back(filter.name);
-    std::sort(rebuilt.begin(), rebuilt.end());
-    EXPECT_EQ(rebuilt, built);
+    EXPECT_EQ(SortedNames(g_pGraph.Get()), built);
 }
 
 TEST_F(Graph, ARefusedRotRegistrationFailsTheBuild)

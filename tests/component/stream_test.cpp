@@ -13,6 +13,7 @@
 #include "graph.h"
 #include "graph_objects.h"
 #include "host_window.h"
+#include "image_property_record.h"
 #include "library_state.h"
 #include "log_capture.h"
 #include "uvccam.h"
@@ -49,16 +50,6 @@ bool IsJpeg(const std::vector<unsigned char> &image)
 }
 
 std::string Narrow(const std::wstring &text) { return std::string(text.begin(), text.end()); }
-
-ImageProperty Record(const char *text, int32_t width, int32_t height, int32_t rate)
-{
-    ImageProperty record = {};
-    std::strncpy(record.format, text, sizeof(record.format) - 1);
-    record.width = width;
-    record.height = height;
-    record.frameRate = rate;
-    return record;
-}
 
 // A record as the host supplies it before a filling call.
 ImageProperty Blank()

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "image_property_record.h"
 #include "stream_fixture.h"
 #include "uvccam.h"
 
@@ -14,16 +15,6 @@ namespace {
 
 constexpr DWORD kMjpg = MAKEFOURCC('M', 'J', 'P', 'G');
 constexpr DWORD kYuy2 = MAKEFOURCC('Y', 'U', 'Y', '2');
-
-ImageProperty Record(const char *text, int32_t width, int32_t height, int32_t rate)
-{
-    ImageProperty record = {};
-    std::strncpy(record.format, text, sizeof(record.format) - 1);
-    record.width = width;
-    record.height = height;
-    record.frameRate = rate;
-    return record;
-}
 
 class FormatSelection : public StreamOnFakes {
 protected:
