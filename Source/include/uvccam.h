@@ -51,6 +51,14 @@ typedef void *HWND;
 extern "C" {
 #endif
 
+/* ---- version ----------------------------------------------------------------------------- */
+
+/* The release this header belongs to; uvccam.dll carries the same version in its version
+ * resource (GetFileVersionInfo: FileVersion and ProductVersion). */
+#define UVCCAM_VERSION_MAJOR 1
+#define UVCCAM_VERSION_MINOR 0
+#define UVCCAM_VERSION_PATCH 0
+
 /* ---- return codes ---------------------------------------------------------------------- */
 
 enum {

@@ -1,0 +1,22 @@
+# uvccam_version_resource(target "description"): gives a program of the build a VS_VERSIONINFO
+# resource that carries the project's version (project(VERSION ...)), so Explorer's properties,
+# an installer and a host's GetFileVersionInfo see which release a file belongs to.
+function(uvccam_version_resource target description)
+    get_target_property(type ${target} TYPE)
+    get_target_property(name ${target} OUTPUT_NAME)
+    if(NOT name)
+        set(name ${target})
+    endif()
+    if(type STREQUAL "SHARED_LIBRARY")
+        set(UVCCAM_RC_FILETYPE VFT_DLL)
+        set(UVCCAM_RC_FILENAME ${name}.dll)
+    else()
+        set(UVCCAM_RC_FILETYPE VFT_APP)
+        set(UVCCAM_RC_FILENAME ${name}.exe)
+    endif()
+    set(UVCCAM_RC_DESCRIPTION "${description}")
+    set(UVCCAM_RC_NAME ${name})
+    set(rc ${UVCCAM_GENERATED_DIR}/${target}_version.rc)
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/version.rc.in ${rc} @ONLY)
+    target_sources(${target} PRIVATE ${rc})
+endfunction()
