@@ -231,8 +231,35 @@ UVCCAM_API int32_t UVCCAM_CALL SetImageProperty(int32_t stillPin, const ImagePro
 /* Reports a pin's current format. 0; -1 no record, no such pin, or the format cannot be read. */
 UVCCAM_API int32_t UVCCAM_CALL GetCurrentImageProperty(int32_t stillPin, ImageProperty *format);
 
-/* Standard controls. propertyId 0-9 and 13: video processing (brightness ... gain, power-line
- * frequency); other values: camera control, propertyId - 14 (14 pan, 15 tilt, ... 18 exposure).
+/* Standard control identifiers (propertyId). 0-9 and 13 reach the camera's video processing
+ * (IAMVideoProcAmp, with the same number); every other value reaches its camera control
+ * (IAMCameraControl) as propertyId - 14, so 21 and above are the further camera-control properties
+ * of the platform's kernel-streaming set, numbered from 7 (21 scan mode, 22 privacy, ...). 10 to 12
+ * name no control: they reach the camera control as -4 to -2, which the camera refuses. */
+enum {
+    UVCCAM_CONTROL_BRIGHTNESS = 0,
+    UVCCAM_CONTROL_CONTRAST = 1,
+    UVCCAM_CONTROL_HUE = 2,
+    UVCCAM_CONTROL_SATURATION = 3,
+    UVCCAM_CONTROL_SHARPNESS = 4,
+    UVCCAM_CONTROL_GAMMA = 5,
+    UVCCAM_CONTROL_COLOR_ENABLE = 6,
+    UVCCAM_CONTROL_WHITE_BALANCE = 7,
+    UVCCAM_CONTROL_BACKLIGHT_COMPENSATION = 8,
+    UVCCAM_CONTROL_GAIN = 9,
+    UVCCAM_CONTROL_POWERLINE_FREQUENCY = 13,
+    UVCCAM_CONTROL_PAN = 14,
+    UVCCAM_CONTROL_TILT = 15,
+    UVCCAM_CONTROL_ROLL = 16,
+    UVCCAM_CONTROL_ZOOM = 17,
+    UVCCAM_CONTROL_EXPOSURE = 18,
+    UVCCAM_CONTROL_IRIS = 19,
+    UVCCAM_CONTROL_FOCUS = 20,
+    UVCCAM_CONTROL_SCAN_MODE = 21,
+    UVCCAM_CONTROL_PRIVACY = 22
+};
+
+/* Standard controls, by the identifiers above.
  * 0; -1 failure or no record; -2 no device open (checked before the record). A failed range query
  * still answers 0: then only currentValue, autoEnabled and autoSupported are meaningful. */
 UVCCAM_API int32_t UVCCAM_CALL GetCameraControlProperty(int32_t propertyId, CameraControlInfo *info);
@@ -242,7 +269,9 @@ UVCCAM_API int32_t UVCCAM_CALL SetCameraControlProperty(int32_t propertyId, int3
 /* ---- vendor controls (the camera's extension unit) --------------------------------------- */
 /* Setters: 0; -1 the camera refused or the extension unit is not open; -2 no device open.
  * Getters: 0; -1 a null pointer (checked first), a refusal or no extension unit; -2 no device open.
- * Range getters write five values in the camera's order. Values pass through unchanged.
+ * Range getters (GetBrightness ... GetExposure) write the camera's five values in its reply order,
+ * which for this camera is: v1 current, v2 minimum, v3 maximum, v4 default, v5 step.
+ * Values pass through unchanged.
  * After a refusal a getter's outputs may already hold the camera's reply, except
  * GetOrlaCamFrameRateControlVal, which writes only on success. */
 

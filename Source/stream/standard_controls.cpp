@@ -3,6 +3,8 @@
 // (IAMCameraControl).
 #include <windows.h>
 #include <dshow.h>
+#include <ks.h>
+#include <ksmedia.h>
 
 #include <array>
 #include <cstdint>
@@ -32,6 +34,20 @@ constexpr std::array<IdRange, 2> kProcAmpIds = {{
     {13, 13}, // power-line frequency
 }};
 constexpr uint32_t kCameraIdBase = 14; // pan
+
+// The header's names agree with the platform's numbering on both units.
+constexpr long Number(auto id) { return static_cast<long>(id); }
+static_assert(Number(UVCCAM_CONTROL_BRIGHTNESS) == Number(VideoProcAmp_Brightness) &&
+              Number(UVCCAM_CONTROL_GAIN) == Number(VideoProcAmp_Gain) &&
+              Number(UVCCAM_CONTROL_POWERLINE_FREQUENCY) ==
+                  Number(KSPROPERTY_VIDEOPROCAMP_POWERLINE_FREQUENCY));
+static_assert(Number(UVCCAM_CONTROL_PAN) - kCameraIdBase == Number(CameraControl_Pan) &&
+              Number(UVCCAM_CONTROL_EXPOSURE) - kCameraIdBase == Number(CameraControl_Exposure) &&
+              Number(UVCCAM_CONTROL_FOCUS) - kCameraIdBase == Number(CameraControl_Focus) &&
+              Number(UVCCAM_CONTROL_SCAN_MODE) - kCameraIdBase ==
+                  Number(KSPROPERTY_CAMERACONTROL_SCANMODE) &&
+              Number(UVCCAM_CONTROL_PRIVACY) - kCameraIdBase ==
+                  Number(KSPROPERTY_CAMERACONTROL_PRIVACY));
 
 struct ControlRoute {
     ControlUnit unit;
