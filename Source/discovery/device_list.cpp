@@ -103,3 +103,10 @@ extern "C" DeviceListEntry *__cdecl GetAvailableDevices(int32_t *count)
                        static_cast<DeviceListEntry *>(nullptr),
                        [&] { return ListSupportedDevices(count); });
 }
+
+extern "C" void __cdecl ReleaseDeviceList(DeviceListEntry *list)
+{
+    // The block came from the C runtime this library links (msvcrt.dll); a host built against
+    // another runtime (UCRT, Delphi's, the .NET marshaller) would free it into the wrong heap.
+    std::free(list);
+}

@@ -183,10 +183,17 @@ UVCCAM_API int32_t UVCCAM_CALL DeinitializeDShow(void);
 
 /* Lists the attached supported cameras. Returns a block of UVCCAM_MAX_DEVICES zero-filled entries
  * of which the first *count are valid, and writes *count; the block belongs to the caller, who
- * frees it with the C runtime's free(). Null when count is null, when there is no video input
+ * frees it with ReleaseDeviceList. Null when count is null, when there is no video input
  * device at all (count unwritten), or when a device's properties cannot be read (count written).
  * More than UVCCAM_MAX_DEVICES supported cameras: the first ones are listed, the rest skipped. */
 UVCCAM_API DeviceListEntry *UVCCAM_CALL GetAvailableDevices(int32_t *count);
+
+/* Frees a block that GetAvailableDevices returned; null is accepted and does nothing. The block
+ * comes from msvcrt.dll's heap, the C runtime this library links. Every host that is not linked
+ * to msvcrt.dll must free it here: MSVC 2015 and later (UCRT) and any other C runtime, and hosts
+ * in C#, Delphi or Visual Basic, which have no free() of msvcrt.dll at hand. For a host linked to
+ * msvcrt.dll (MinGW-w64 and older MSVC builds) free() stays valid. */
+UVCCAM_API void UVCCAM_CALL ReleaseDeviceList(DeviceListEntry *list);
 
 /* Opens the camera whose listed devicePath the text starts with, builds its preview graph in the
  * host window and opens its extension unit. UVCCAM_DEVICE_READY (-1): open, vendor controls

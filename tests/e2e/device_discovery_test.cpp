@@ -27,6 +27,21 @@ std::wstring SupportedPath(const std::wstring &instance)
            L"#{65e8773d-8f56-11d0-a3b9-00a0c9223196}\\global";
 }
 
+// Bytes in use in the heap of msvcrt.dll, from which the library's C runtime allocates. Walking
+// the heap allocates nothing in it.
+size_t BusyBytesOfRuntimeHeap()
+{
+    const auto heap = reinterpret_cast<HANDLE>(_get_heap_handle());
+    size_t busy = 0;
+    PROCESS_HEAP_ENTRY entry = {};
+    HeapLock(heap);
+    while (HeapWalk(heap, &entry))
+        if ((entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) != 0)
+            busy += entry.cbData;
+    HeapUnlock(heap);
+    return busy;
+}
+
 void __cdecl IgnoreStatus(int32_t *) {}
 void __cdecl IgnoreFrame(unsigned char *, int32_t *) {}
 
@@ -140,6 +155,33 @@ TEST_F(DeviceDiscovery, MoreThanTwentyCamerasFillTheBlockAndNoMore)
         EXPECT_NE(block[i].devicePath[0], '\0') << "entry " << i;
     EXPECT_EQ(_heapchk(), _HEAPOK); // nothing was written past the block
     std::free(block);
+}
+
+TEST_F(DeviceDiscovery, ReleasedListsLeaveTheRuntimesHeapAsItWas)
+{
+    devices.Add(VCAM_MODEL_SUPPORTED);
+    const auto list = UVCCAM_FN(dll, GetAvailableDevices);
+    const auto release = UVCCAM_FN(dll, ReleaseDeviceList);
+    release(nullptr); // accepted, does nothing
+    int32_t count = -1;
+    // One round first: the platform's one-time allocations are not the list's.
+    release(list(&count));
+    ASSERT_EQ(count, 1);
+
+    const size_t before = BusyBytesOfRuntimeHeap();
+    for (int round = 0; round < 20; ++round)
+        release(list(&count));
+    const size_t after = BusyBytesOfRuntimeHeap();
+    // A block left behind in any round would show as 10400 bytes or more.
+    EXPECT_LT(after > before ? after - before : 0, sizeof(DeviceListEntry) * UVCCAM_MAX_DEVICES)
+        << before << " bytes in use before, " << after << " after";
+
+    // The measure sees a block that is kept.
+    DeviceListEntry *kept = list(&count);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_GE(BusyBytesOfRuntimeHeap(), after + sizeof(DeviceListEntry) * UVCCAM_MAX_DEVICES);
+    release(kept);
+    EXPECT_EQ(_heapchk(), _HEAPOK);
 }
 
 TEST_F(DeviceDiscovery, SelectionAcceptsTheListedPathFollowedByMoreText)

@@ -68,9 +68,9 @@ std::set<std::string> DefExports()
 
 } // namespace
 
-TEST(Exports, TheHeaderDeclaresAll62)
+TEST(Exports, TheHeaderDeclaresAll63)
 {
-    EXPECT_EQ(HeaderDeclarations().size(), 62u);
+    EXPECT_EQ(HeaderDeclarations().size(), 63u);
 }
 
 TEST(Exports, TheDllExportsExactlyTheHeadersFunctionsByPlainName)
