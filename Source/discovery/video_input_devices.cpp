@@ -2,7 +2,6 @@
 
 #include <dshow.h>
 
-#include <cstdlib>
 #include <cstring>
 
 #include "debug_log.h"
@@ -53,8 +52,29 @@ DeviceIds LogDeviceIds(const wchar_t *path)
 bool ToMultibyte(char *buffer, size_t size, const wchar_t *text)
 {
     std::memset(buffer, 0, size);
-    if (std::wcstombs(buffer, text, size - 1) != static_cast<size_t>(-1))
-        return true;
-    std::memset(buffer, 0, size);
-    return false;
+    // The system's ANSI code page, with which hosts read the texts (the "A" functions, .NET's
+    // CharSet.Ansi), whatever locale a host has set in the C runtime. A character the code page
+    // lacks makes the text unconvertible instead of turning into a look-alike or '?'.
+    const UINT codePage = GetACP();
+    const bool utf8 = codePage == CP_UTF8; // reports a lost character only through its flag
+    const DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
+    size_t used = 0;
+    for (const wchar_t *c = text; *c != L'\0';) {
+        const int units = IS_HIGH_SURROGATE(c[0]) && IS_LOW_SURROGATE(c[1]) ? 2 : 1;
+        char bytes[8];
+        BOOL defaulted = FALSE;
+        const int count = WideCharToMultiByte(codePage, flags, c, units, bytes, sizeof(bytes),
+                                              nullptr, utf8 ? nullptr : &defaulted);
+        if (count <= 0 || defaulted) {
+            std::memset(buffer, 0, size);
+            return false;
+        }
+        // A character that does not fit whole is left out with the rest: the terminator stays.
+        if (used + static_cast<size_t>(count) > size - 1)
+            break;
+        std::memcpy(buffer + used, bytes, static_cast<size_t>(count));
+        used += static_cast<size_t>(count);
+        c += units;
+    }
+    return true;
 }

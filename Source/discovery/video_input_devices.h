@@ -25,6 +25,6 @@ struct DeviceIds {
 // Cuts the IDs out of a path read in a walk, with the two lines both walks log.
 DeviceIds LogDeviceIds(const wchar_t *path);
 
-// Wide text to the current locale's multibyte text in a zeroed buffer, at most size - 1 bytes, so
-// it stays terminated; false (and the buffer empty) when the text cannot be converted.
+// Wide text to multibyte text of the system's ANSI code page in a zeroed buffer, at most size - 1
+// bytes, so it stays terminated; false (and the buffer empty) when the text cannot be converted.
 bool ToMultibyte(char *buffer, size_t size, const wchar_t *text);

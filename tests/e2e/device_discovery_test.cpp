@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,35 @@ TEST_F(DeviceDiscovery, LongPathsAreListedAndMatchedCut)
     EXPECT_EQ(UVCCAM_FN(dll, InitializeDevice)(listing.entries[0].devicePath), -1);
     EXPECT_EQ(UVCCAM_FN(dll, DeinitializeDevice)(), 0);
     EXPECT_EQ(UVCCAM_FN(dll, InitializeDevice)(Narrow(longPath).c_str()), -1);
+}
+
+TEST_F(DeviceDiscovery, TextsAreInTheSystemsAnsiCodePage)
+{
+    // The prefix's code page is Windows-1252 (Wine's choice for an English or C locale).
+    if (GetACP() != 1252)
+        GTEST_SKIP() << "the expected bytes are those of code page 1252, this system's is "
+                     << GetACP();
+    struct Case {
+        const wchar_t *name;
+        const char *listed; // as a host reads friendlyName
+    };
+    const Case cases[] = {
+        {L"Plain Camera", "Plain Camera"},
+        // Beyond ISO 8859-1 but in the code page: a C runtime's "C" locale would refuse them.
+        {L"Cam\u2122 \u20ac\u2013\u00e9", "Cam\x99 \x80\x96\xe9"},
+        // Not in the code page: no look-alike and no '?', the entry is listed without a name.
+        {L"Kamera \u65e5", ""},
+        {L"\u0141\u00f3d\u017a", ""},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE("case " + std::to_string(i));
+        const VcamDevice camera = devices.Add(VCAM_MODEL_SUPPORTED, nullptr, cases[i].name);
+        Listing listing = List();
+        ASSERT_EQ(listing.count, 1);
+        EXPECT_EQ(std::string(listing.entries[0].friendlyName), cases[i].listed);
+        EXPECT_EQ(std::string(listing.entries[0].devicePath), Narrow(camera.path));
+        devices.Vcam().RemoveDevice(camera.id);
+    }
 }
 
 TEST_F(DeviceDiscovery, MoreThanTwentyCamerasFillTheBlockAndNoMore)
