@@ -7,6 +7,7 @@
 #include "graph.h"
 #include "graph_objects.h"
 #include "guarded_call.h"
+#include "media_foundation.h"
 #include "platform_extras.h"
 
 namespace {
@@ -83,6 +84,9 @@ HRESULT FailWith(const wchar_t *line, HRESULT hr)
 HRESULT ConstructGraphObjects()
 {
     WriteDirect(L"InitCapFilters ++ \n");
+    // The renderer is Media Foundation's: without it no camera can be shown, so nothing is made.
+    if (!LoadMediaFoundation())
+        return HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND);
     if (!CreateCaptureBuilder()) {
         WriteDirect(L"Cannot instantiate graph builder....\r\n");
         return E_FAIL;

@@ -9,6 +9,7 @@
 #include "graph.h"
 #include "graph_objects.h"
 #include "guarded_call.h"
+#include "media_foundation.h"
 #include "renderer_mixer.h"
 #include "sample_grabber_callback.h"
 
@@ -140,7 +141,7 @@ bool AddVideoRenderer()
 {
     return CatchLogged(L"AddVideoRenderer Exception\r\n", false, [] {
         AttachRendererMixer(g_pVideoRenderer.Get());
-        HRESULT hr = MFGetService(g_pVideoRenderer.Get(), MR_VIDEO_RENDER_SERVICE,
+        HRESULT hr = MfGetService(g_pVideoRenderer.Get(), MR_VIDEO_RENDER_SERVICE,
                                   IID_PPV_ARGS(g_pDisplayControl.ReleaseAndGetAddressOf()));
         if (hr != S_OK) {
             DebugLog(1, L"AddVideoRenderer::MFGetService failed 0x%x %d\r\n", Hex(hr), LastError());

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "com_holders.h"
+#include "media_foundation.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ HRESULT AttachRendererMixer(IBaseFilter *renderer)
     if (FAILED(hr))
         return hr;
     ComPtr<IMFTransform> mixer;
-    hr = MFCreateVideoMixer(nullptr, __uuidof(IDirect3DDevice9), IID_PPV_ARGS(&mixer));
+    hr = MfCreateVideoMixer(nullptr, __uuidof(IDirect3DDevice9), IID_PPV_ARGS(&mixer));
     if (FAILED(hr))
         return hr;
     // No presenter given: the renderer makes its standard one.

@@ -26,6 +26,11 @@
  * and must not call back into the library (an export that stops the graph waits for that thread).
  *
  * Diagnostics go to the debugger output only (OutputDebugStringW).
+ *
+ * The library needs only the system's own DLLs to load. Media Foundation (MF.dll, EVR.dll), which
+ * draws the preview, is loaded at the first InitializeDevice: where it is absent (Windows "N"
+ * editions without the Media Feature Pack) cameras are still listed, and InitializeDevice answers
+ * 0 with the debugger line "Media Foundation unavailable: ..." naming what is missing.
  */
 #ifndef UVCCAM_H
 #define UVCCAM_H

@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "uvccam_dll.h"
 
@@ -23,18 +24,37 @@ std::string ReadFile(const char *path)
     return text.str();
 }
 
-std::set<std::string> ExportTable(HMODULE module)
+// The start of one of the loaded module's data directories.
+template <typename Entry>
+const Entry *Directory(HMODULE module, int index)
 {
     auto *base = reinterpret_cast<const BYTE *>(module);
     auto *dos = reinterpret_cast<const IMAGE_DOS_HEADER *>(base);
     auto *nt = reinterpret_cast<const IMAGE_NT_HEADERS *>(base + dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY &dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
-    auto *exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY *>(base + dir.VirtualAddress);
+    return reinterpret_cast<const Entry *>(
+        base + nt->OptionalHeader.DataDirectory[index].VirtualAddress);
+}
+
+std::set<std::string> ExportTable(HMODULE module)
+{
+    auto *base = reinterpret_cast<const BYTE *>(module);
+    auto *exports = Directory<IMAGE_EXPORT_DIRECTORY>(module, IMAGE_DIRECTORY_ENTRY_EXPORT);
     auto *names = reinterpret_cast<const DWORD *>(base + exports->AddressOfNames);
     std::set<std::string> result;
     for (DWORD i = 0; i < exports->NumberOfNames; ++i)
         result.insert(reinterpret_cast<const char *>(base + names[i]));
     return result;
+}
+
+// The DLLs the loader must find before the library's code runs.
+std::vector<std::string> LoadTimeImports(HMODULE module)
+{
+    auto *base = reinterpret_cast<const BYTE *>(module);
+    std::vector<std::string> names;
+    for (auto *entry = Directory<IMAGE_IMPORT_DESCRIPTOR>(module, IMAGE_DIRECTORY_ENTRY_IMPORT);
+         entry->Name != 0; ++entry)
+        names.emplace_back(reinterpret_cast<const char *>(base + entry->Name));
+    return names;
 }
 
 std::set<std::string> HeaderDeclarations()
@@ -87,4 +107,22 @@ TEST(Exports, RecordSizesAgreeBetweenCAndCpp)
     EXPECT_EQ(UvccamHeaderRecordSizesFromC(),
               static_cast<int>(sizeof(DeviceListEntry) + sizeof(ImageProperty) +
                                sizeof(CameraControlInfo) + sizeof(FirmwareVersion)));
+}
+
+TEST(Exports, TheDllLoadsWithSystemDllsAloneAndWithoutMediaFoundation)
+{
+    UvccamDll dll;
+    const std::vector<std::string> imports = LoadTimeImports(dll.Module());
+    ASSERT_FALSE(imports.empty());
+    wchar_t system[MAX_PATH] = {};
+    ASSERT_GT(GetSystemDirectoryW(system, MAX_PATH), 0u);
+    for (const std::string &name : imports) {
+        SCOPED_TRACE(name);
+        // Loaded when the first graph is built, so that cameras can be listed without them.
+        EXPECT_NE(_stricmp(name.c_str(), "MF.dll"), 0);
+        EXPECT_NE(_stricmp(name.c_str(), "EVR.dll"), 0);
+        const std::wstring path =
+            std::wstring(system) + L"\\" + std::wstring(name.begin(), name.end());
+        EXPECT_NE(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES) << "not a system DLL";
+    }
 }

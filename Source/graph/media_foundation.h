@@ -1,0 +1,18 @@
+// Media Foundation's entry points that the renderer needs, from MF.dll and EVR.dll, which are
+// loaded when the first graph is built instead of with the library. Windows editions without
+// Media Foundation ("N" editions without the Media Feature Pack) lack both: there the library
+// still loads and lists cameras, and only opening one fails.
+#pragma once
+
+#include <windows.h>
+#include <unknwn.h>
+
+// Loads both DLLs from the system directory and finds both functions; once found they stay for
+// the life of the process. When something is missing: false, after one line naming the DLL or
+// function and the error code; the next call tries again (the feature may have been installed).
+bool LoadMediaFoundation();
+
+// MFGetService and MFCreateVideoMixer; HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND) while Media
+// Foundation cannot be loaded.
+HRESULT MfGetService(IUnknown *object, REFGUID service, REFIID iid, void **result);
+HRESULT MfCreateVideoMixer(IUnknown *owner, REFIID deviceIid, REFIID iid, void **result);
