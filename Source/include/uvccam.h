@@ -74,10 +74,10 @@ enum {
     UVCCAM_MISSING = -5
 };
 
-/* InitializeDevice answers these instead of the scheme above. */
+/* InitializeDevice answers these instead of the scheme above (see there for the details). */
 enum {
-    UVCCAM_DEVICE_READY = -1, /* the device is open and its extension unit is ready */
-    UVCCAM_DEVICE_OPEN_FAILED = 0 /* failure; or, with the device open, no extension unit */
+    UVCCAM_DEVICE_READY = -1,     /* the device is open; its vendor channel normally is too */
+    UVCCAM_DEVICE_OPEN_FAILED = 0 /* failure; or, with the device open, no vendor channel */
 };
 
 /* ---- device status codes, delivered to the DeviceStatusCallback ------------------------ */
@@ -96,6 +96,11 @@ enum {
 #define UVCCAM_STATUS_COMMAND_ID 1100
 
 /* ---- callbacks --------------------------------------------------------------------------- */
+/* Both callbacks are cdecl (UVCCAM_CALL): the library pops their arguments itself. A callback of
+ * another convention breaks the stack: a stdcall one (the default of a C# delegate on x86, VB's
+ * AddressOf, a Delphi procedure without the cdecl directive) pops its argument as well, and the
+ * process crashes or goes wrong on return from the first status callback. Declare them __cdecl
+ * in C and C++, [UnmanagedFunctionPointer(CallingConvention.Cdecl)] in C#, cdecl in Delphi. */
 
 /* Receives a pointer to a 32-bit status code, valid during the call only. */
 typedef void(UVCCAM_CALL *DeviceStatusCallback)(int32_t *status);
@@ -109,7 +114,10 @@ typedef void(UVCCAM_CALL *FrameCallback)(unsigned char *image, int32_t *length);
 #define UVCCAM_TEXT_FIELD 260 /* bytes of a DeviceListEntry field, terminator included */
 #define UVCCAM_MAX_DEVICES 20 /* entries in the block GetAvailableDevices returns */
 
-/* One listed camera: multibyte texts, NUL-terminated, at most 259 bytes of text each. */
+/* One listed camera: multibyte texts in the system's ANSI code page (GetACP, what the "A"
+ * functions and .NET's CharSet.Ansi use), NUL-terminated, at most 259 bytes of text each; a text
+ * that would be longer is cut before the character that does not fit. A friendly name with a
+ * character the code page lacks is listed empty; a device whose path has one is not listed. */
 typedef struct DeviceListEntry {
     char friendlyName[UVCCAM_TEXT_FIELD];
     char devicePath[UVCCAM_TEXT_FIELD];
@@ -201,10 +209,15 @@ UVCCAM_API DeviceListEntry *UVCCAM_CALL GetAvailableDevices(int32_t *count);
 UVCCAM_API void UVCCAM_CALL ReleaseDeviceList(DeviceListEntry *list);
 
 /* Opens the camera whose listed devicePath the text starts with, builds its preview graph in the
- * host window and opens its extension unit. UVCCAM_DEVICE_READY (-1): open, vendor controls
- * available (also when a device is already open: nothing changes). 0: failure, or the camera is
- * open without its extension unit (preview, formats and standard controls work; vendor controls
- * answer -1; call DeinitializeDevice). */
+ * host window and opens its vendor channel (the extension unit).
+ * UVCCAM_DEVICE_READY (-1): the camera is open (also when a device is already open: nothing
+ * changes). Its vendor channel is open as well, except on a camera whose topology has no vendor
+ * node, or whose node cannot be instantiated or answers no control interface: that camera is
+ * open with -1 all the same, and its vendor controls answer -1 (a GetFirmwareVersion of -1 tells).
+ * 0: failure, nothing is open (no supported camera has that path, the graph cannot be built, or
+ * Media Foundation is absent); or the camera is open but its topology cannot be reached
+ * (preview, formats and standard controls work; vendor controls answer -1; call
+ * DeinitializeDevice, which answers 0 in that case and -2 after a failure). */
 UVCCAM_API int32_t UVCCAM_CALL InitializeDevice(const char *devicePath);
 
 /* Stops the preview (status 4 when it ran), releases the graph, closes the extension unit.
@@ -273,7 +286,9 @@ enum {
 
 /* Standard controls, by the identifiers above.
  * 0; -1 failure or no record; -2 no device open (checked before the record). A failed range query
- * still answers 0: then only currentValue, autoEnabled and autoSupported are meaningful. */
+ * still answers 0: then only currentValue, autoEnabled and autoSupported are meaningful. When
+ * reading the value fails (-1), autoSupported has already been written; the other fields are
+ * left as they were. */
 UVCCAM_API int32_t UVCCAM_CALL GetCameraControlProperty(int32_t propertyId, CameraControlInfo *info);
 UVCCAM_API int32_t UVCCAM_CALL SetCameraControlProperty(int32_t propertyId, int32_t value,
                                                         int32_t autoMode);
