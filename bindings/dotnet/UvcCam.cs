@@ -1,0 +1,393 @@
+// UvcCam.cs - the .NET binding of uvccam.dll, the camera library (version 1.0).
+//
+// Add this file to the host's project. uvccam.dll is a 32-bit DLL and only a 32-bit process can
+// load it: build the host for x86 (<PlatformTarget>x86</PlatformTarget> in the project file, or
+// AnyCPU with <Prefer32Bit>true</Prefer32Bit>). A 64-bit process fails at the first call with a
+// BadImageFormatException; UvcCamHost.Initialize says so before that. There is no 64-bit build of
+// the library yet.
+//
+// What the binding settles for the host:
+// - Every export and both callbacks are cdecl. A delegate without
+//   [UnmanagedFunctionPointer(CallingConvention.Cdecl)] would be stdcall, which corrupts the stack
+//   at the first status callback.
+// - The library keeps the callbacks for the life of the process (also after DeinitializeDShow), so
+//   their delegates must never be collected: UvcCamHost holds them in static fields.
+// - The device list comes from the library's own heap: UvcCamHost.ListDevices copies it and gives
+//   it back with ReleaseDeviceList.
+// - Texts of the device list are ANSI (the system's code page); the unique identifier is UTF-16.
+//
+// NativeMethods declares every export exactly as uvccam.h does (the header documents each one);
+// Constants carries the header's constants by their C names.
+using System;
+using System.Runtime.InteropServices;
+using System.Text;
+
+namespace UvcCam
+{
+    public static class Constants
+    {
+        public const int UVCCAM_VERSION_MAJOR = 1;
+        public const int UVCCAM_VERSION_MINOR = 0;
+        public const int UVCCAM_VERSION_PATCH = 0;
+
+        public const int UVCCAM_OK = 0;
+        public const int UVCCAM_FAILED = -1;
+        public const int UVCCAM_NO_DEVICE = -2;
+        public const int UVCCAM_NOT_RUNNING = -4;
+        public const int UVCCAM_MISSING = -5;
+
+        // InitializeDevice answers these instead.
+        public const int UVCCAM_DEVICE_READY = -1;
+        public const int UVCCAM_DEVICE_OPEN_FAILED = 0;
+
+        public const int UVCCAM_STATUS_DEVICE_ARRIVED = 0;
+        public const int UVCCAM_STATUS_OTHER_DEVICE_REMOVED = 1;
+        public const int UVCCAM_STATUS_OPEN_DEVICE_REMOVED = 2;
+        public const int UVCCAM_STATUS_PREVIEW_STARTED = 3;
+        public const int UVCCAM_STATUS_PREVIEW_STOPPED = 4;
+        public const int UVCCAM_STATUS_NO_DEVICE_EVENT = 5;
+        public const int UVCCAM_STATUS_COMMAND_ID = 1100;
+
+        public const int UVCCAM_TEXT_FIELD = 260;
+        public const int UVCCAM_MAX_DEVICES = 20;
+        public const int UVCCAM_UNIQUE_ID_CHARS = 17;
+        public const int UVCCAM_UNIQUE_ID_BUFFER = 130;
+
+        // propertyId of GetCameraControlProperty and SetCameraControlProperty.
+        public const int UVCCAM_CONTROL_BRIGHTNESS = 0;
+        public const int UVCCAM_CONTROL_CONTRAST = 1;
+        public const int UVCCAM_CONTROL_HUE = 2;
+        public const int UVCCAM_CONTROL_SATURATION = 3;
+        public const int UVCCAM_CONTROL_SHARPNESS = 4;
+        public const int UVCCAM_CONTROL_GAMMA = 5;
+        public const int UVCCAM_CONTROL_COLOR_ENABLE = 6;
+        public const int UVCCAM_CONTROL_WHITE_BALANCE = 7;
+        public const int UVCCAM_CONTROL_BACKLIGHT_COMPENSATION = 8;
+        public const int UVCCAM_CONTROL_GAIN = 9;
+        public const int UVCCAM_CONTROL_POWERLINE_FREQUENCY = 13;
+        public const int UVCCAM_CONTROL_PAN = 14;
+        public const int UVCCAM_CONTROL_TILT = 15;
+        public const int UVCCAM_CONTROL_ROLL = 16;
+        public const int UVCCAM_CONTROL_ZOOM = 17;
+        public const int UVCCAM_CONTROL_EXPOSURE = 18;
+        public const int UVCCAM_CONTROL_IRIS = 19;
+        public const int UVCCAM_CONTROL_FOCUS = 20;
+        public const int UVCCAM_CONTROL_SCAN_MODE = 21;
+        public const int UVCCAM_CONTROL_PRIVACY = 22;
+    }
+
+    // Receives the status code; the pointer behind it is valid during the call only.
+    [UnmanagedFunctionPointer(CallingConvention.Cdecl)]
+    public delegate void DeviceStatusCallback(ref int status);
+
+    // Receives one still: image points at length bytes, valid during the call only.
+    [UnmanagedFunctionPointer(CallingConvention.Cdecl)]
+    public delegate void FrameCallback(IntPtr image, ref int length);
+
+    [StructLayout(LayoutKind.Sequential, CharSet = CharSet.Ansi, Size = 520)]
+    public struct DeviceListEntry
+    {
+        [MarshalAs(UnmanagedType.ByValTStr, SizeConst = 260)] public string friendlyName;
+        [MarshalAs(UnmanagedType.ByValTStr, SizeConst = 260)] public string devicePath;
+    }
+
+    [StructLayout(LayoutKind.Sequential, CharSet = CharSet.Ansi, Size = 20)]
+    public struct ImageProperty
+    {
+        [MarshalAs(UnmanagedType.ByValTStr, SizeConst = 8)] public string format;
+        public int width;
+        public int height;
+        public int frameRate;
+    }
+
+    // Note: maximum comes before minimum.
+    [StructLayout(LayoutKind.Sequential, Size = 28)]
+    public struct CameraControlInfo
+    {
+        public int maximum;
+        public int minimum;
+        public int defaultValue;
+        public int currentValue;
+        public int step;
+        public int autoSupported;
+        public int autoEnabled;
+    }
+
+    [StructLayout(LayoutKind.Sequential, Size = 16)]
+    public struct FirmwareVersion
+    {
+        public int major;
+        public int minor;
+        public int revision;
+        public int build;
+    }
+
+    public static class NativeMethods
+    {
+        public const string Library = "uvccam.dll";
+        private const CallingConvention Cdecl = CallingConvention.Cdecl;
+
+        // ---- library start and stop
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int InitializeDShow(IntPtr hostWindow,
+            DeviceStatusCallback statusCallback, FrameCallback frameCallback);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int DeinitializeDShow();
+
+        // ---- discovery and the device
+        // Free the block with ReleaseDeviceList (UvcCamHost.ListDevices does).
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern IntPtr GetAvailableDevices(out int count);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern void ReleaseDeviceList(IntPtr list);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int InitializeDevice(
+            [MarshalAs(UnmanagedType.LPStr)] string devicePath);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int DeinitializeDevice();
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int StartPreview();
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int StopPreview();
+
+        // ---- stills, formats and standard controls
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int CaptureStillFrame();
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern double GetAverageFrameRate();
+        // records null: answers how many records a filling call needs.
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int GetImageProperty(int stillPin,
+            [In, Out] ImageProperty[] records);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int SetImageProperty(int stillPin, [In] ref ImageProperty format);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int GetCurrentImageProperty(int stillPin, out ImageProperty format);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int GetCameraControlProperty(int propertyId,
+            out CameraControlInfo info);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int SetCameraControlProperty(int propertyId, int value,
+            int autoMode);
+
+        // ---- vendor controls (the camera's extension unit). Range getters: v1 current,
+        // v2 minimum, v3 maximum, v4 default, v5 step.
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int SetBrightness(byte value);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int GetBrightness(out byte v1, out byte v2, out byte v3, out byte v4,
+            out byte v5);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int SetContrast(byte value);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int GetContrast(out byte v1, out byte v2, out byte v3, out byte v4,
+            out byte v5);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int SetSaturation(byte value);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int GetSaturation(out byte v1, out byte v2, out byte v3, out byte v4,
+            out byte v5);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int SetSharpness(byte value);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int GetSharpness(out byte v1, out byte v2, out byte v3, out byte v4,
+            out byte v5);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int SetGain(byte value);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int GetGain(out byte v1, out byte v2, out byte v3, out byte v4,
+            out byte v5);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int SetGamma(ushort value);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int GetGamma(out ushort v1, out ushort v2, out ushort v3,
+            out ushort v4, out ushort v5);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int SetWhiteBalance(ushort value);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int GetWhiteBalance(out ushort v1, out ushort v2, out ushort v3,
+            out ushort v4, out ushort v5);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int SetExposure(int value);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int GetExposure(out int v1, out int v2, out int v3, out int v4,
+            out int v5);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int SetAutoExposure(byte state);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int GetAutoExposure(out byte state);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int SetAutoWhiteBalance(byte state);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int GetAutoWhiteBalance(out byte state);
+
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int SetLEDBrightness(byte value);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int GetLEDBrightness(out byte value);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int SetLEDCurrentState(byte state);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int GetLEDCurrentState(out byte state);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int SetGameMode(byte mode);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int GetGameMode(out byte mode);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int SetSaveCameraSettings();
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int RestoreDefault();
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int GetFirmwareVersion(out FirmwareVersion version);
+        // buffer: at least UVCCAM_UNIQUE_ID_BUFFER characters (UvcCamHost.GetUniqueId).
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int GetUniqueID([MarshalAs(UnmanagedType.LPWStr)] StringBuilder buffer);
+
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int SetOrlaCamSceneMode(byte mode);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int GetOrlaCamSceneMode(out byte mode);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int SetOrlaCamEffectsMode(byte mode);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int GetOrlaCamEffectsMode(out byte mode);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int SetOrlaCamDenoiseValue(byte value);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int GetOrlaCamDenoiseValue(out byte value);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int SetOrlaCamFlipMode(byte uFlipMode);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int GetOrlaCamFlipMode(out byte mode);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int SetOrlaCamExpRoiMode(byte p1, byte p2, byte p3, byte p4);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int GetOrlaCamExpRoiMode(out byte p1, out byte p2, out byte p3,
+            out byte p4);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int SetOrlaCamExposureCompensation(int value);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int GetOrlaCamExposureCompensation(out int value);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int SetOrlaCamFrameRateControlVal(byte value);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int GetOrlaCamFrameRateControlVal(out byte v1, out byte v2);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int SetOrlaAntiFlickerMode(byte mode);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int GetOrlaAntiFlickerMode(out byte mode);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int SetOrlaCamBurstLength(byte length);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int GetOrlaCamBurstLength(out byte length);
+    }
+
+    // The library as a .NET host uses it; NativeMethods stays available for everything else.
+    // Call Initialize, and the device and graph exports, from the thread that owns the host
+    // window (an STA thread, as a Windows Forms or WPF UI thread is).
+    public static class UvcCamHost
+    {
+        // The library calls these for the life of the process: they are never released.
+        private static DeviceStatusCallback statusCallback;
+        private static FrameCallback frameCallback;
+
+        // Status codes (Constants.UVCCAM_STATUS_*), on the host window's thread.
+        public static event Action<int> DeviceStatus;
+        // Each still, copied out of the library's buffer, on the capture graph's streaming
+        // thread. A handler must not call back into the library.
+        public static event Action<byte[]> Still;
+        // An exception that a DeviceStatus or Still handler let out: it cannot pass through the
+        // library, so it ends here.
+        public static event Action<Exception> CallbackFailed;
+
+        // InitializeDShow with the binding's callbacks; its return code.
+        public static int Initialize(IntPtr hostWindow)
+        {
+            if (IntPtr.Size != 4)
+                throw new PlatformNotSupportedException(
+                    "uvccam.dll is a 32-bit library: build this program for x86");
+            if (statusCallback == null) {
+                statusCallback = OnStatus;
+                frameCallback = OnFrame;
+            }
+            return NativeMethods.InitializeDShow(hostWindow, statusCallback, frameCallback);
+        }
+
+        // The attached supported cameras; empty when none can be listed. The library's block is
+        // given back before this returns.
+        public static DeviceListEntry[] ListDevices()
+        {
+            int count;
+            IntPtr block = NativeMethods.GetAvailableDevices(out count);
+            if (block == IntPtr.Zero)
+                return new DeviceListEntry[0];
+            try {
+                int size = Marshal.SizeOf(typeof(DeviceListEntry));
+                var entries = new DeviceListEntry[count];
+                for (int i = 0; i < count; ++i)
+                    entries[i] = (DeviceListEntry)Marshal.PtrToStructure(
+                        new IntPtr(block.ToInt64() + (long)i * size), typeof(DeviceListEntry));
+                return entries;
+            } finally {
+                NativeMethods.ReleaseDeviceList(block);
+            }
+        }
+
+        // The formats of the video pin (stillPin 0) or the still pin; empty on failure.
+        public static ImageProperty[] ListFormats(int stillPin)
+        {
+            int count = NativeMethods.GetImageProperty(stillPin, null);
+            if (count <= 0)
+                return new ImageProperty[0];
+            var records = new ImageProperty[count];
+            return NativeMethods.GetImageProperty(stillPin, records) == Constants.UVCCAM_OK
+                       ? records
+                       : new ImageProperty[0];
+        }
+
+        // The camera's 16 hexadecimal digits, or null when the camera cannot tell.
+        public static string GetUniqueId()
+        {
+            var buffer = new StringBuilder(Constants.UVCCAM_UNIQUE_ID_BUFFER);
+            return NativeMethods.GetUniqueID(buffer) == Constants.UVCCAM_OK ? buffer.ToString()
+                                                                             : null;
+        }
+
+        private static void OnStatus(ref int status)
+        {
+            try {
+                Action<int> handler = DeviceStatus;
+                if (handler != null)
+                    handler(status);
+            } catch (Exception e) {
+                Report(e);
+            }
+        }
+
+        private static void OnFrame(IntPtr image, ref int length)
+        {
+            try {
+                Action<byte[]> handler = Still;
+                if (handler == null || image == IntPtr.Zero || length <= 0)
+                    return;
+                var bytes = new byte[length];
+                Marshal.Copy(image, bytes, 0, length);
+                handler(bytes);
+            } catch (Exception e) {
+                Report(e);
+            }
+        }
+
+        private static void Report(Exception e)
+        {
+            Action<Exception> handler = CallbackFailed;
+            if (handler != null) {
+                try {
+                    handler(e);
+                } catch (Exception) {
+                    // Nothing may leave a callback of the library.
+                }
+            }
+        }
+    }
+}

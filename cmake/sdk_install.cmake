@@ -1,0 +1,57 @@
+# The SDK a host developer installs (cmake --install) or unpacks from the package (./run package):
+#   bin/uvccam.dll, bin/uvccam.exe      stripped; each names its debug information, which lies
+#                                       beside it (bin/uvccam.dll.debug), in a .gnu_debuglink
+#   lib/libuvccam.dll.a, lib/uvccam.lib import libraries for MinGW and for MSVC
+#   include/uvccam.h
+#   lib/cmake/uvccam/                   the CMake package: find_package(uvccam CONFIG)
+#   bindings/dotnet/UvcCam.cs           the .NET binding
+#   README.md, CHANGELOG.md
+# The virtual camera and the tests are not part of it. A second flavour of the library (another
+# processor) adds its own call of uvccam_sdk_flavour with folders of its own.
+include(CMakePackageConfigHelpers)
+
+set(UVCCAM_SDK_DIR ${CMAKE_BINARY_DIR}/sdk)
+
+# uvccam_sdk_program(target bindir): the target's file without its DWARF debug information, and
+# that information in <file>.debug, both made in the build tree and installed in bindir. gdb
+# finds the .debug file beside the program by the name and checksum in .gnu_debuglink.
+function(uvccam_sdk_program target bindir)
+    set(stage ${UVCCAM_SDK_DIR}/${bindir})
+    set(program ${stage}/$<TARGET_FILE_NAME:${target}>)
+    add_custom_command(OUTPUT ${stage}/${target}.stamp
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${stage}
+        COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:${target}> ${program}.debug
+        COMMAND ${CMAKE_OBJCOPY} --strip-all --add-gnu-debuglink=${program}.debug
+            $<TARGET_FILE:${target}> ${program}
+        COMMAND ${CMAKE_COMMAND} -E touch ${stage}/${target}.stamp
+        DEPENDS ${target}
+        COMMENT "Stripping ${target} for the SDK"
+        VERBATIM)
+    add_custom_target(${target}_sdk ALL DEPENDS ${stage}/${target}.stamp)
+    install(PROGRAMS ${program} DESTINATION ${bindir})
+    install(FILES ${program}.debug DESTINATION ${bindir})
+endfunction()
+
+# uvccam_sdk_flavour(bindir libdir): one build of the library in the SDK.
+function(uvccam_sdk_flavour bindir libdir)
+    uvccam_sdk_program(uvccam ${bindir})
+    uvccam_sdk_program(uvccam_cli ${bindir})
+    install(FILES ${CMAKE_BINARY_DIR}/lib/libuvccam.dll.a ${CMAKE_BINARY_DIR}/lib/uvccam.lib
+        DESTINATION ${libdir})
+endfunction()
+
+uvccam_sdk_flavour(bin lib)
+
+install(FILES ${PROJECT_SOURCE_DIR}/Source/include/uvccam.h DESTINATION include)
+install(FILES ${PROJECT_SOURCE_DIR}/bindings/dotnet/UvcCam.cs DESTINATION bindings/dotnet)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION .)
+
+set(package_dir ${UVCCAM_SDK_DIR}/cmake)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/uvccamConfig.cmake.in
+    ${package_dir}/uvccamConfig.cmake @ONLY)
+# Same major version, and the same pointer size (the file checks CMAKE_SIZEOF_VOID_P): a 64-bit
+# project is told the package does not fit instead of failing at link time.
+write_basic_package_version_file(${package_dir}/uvccamConfigVersion.cmake
+    VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${package_dir}/uvccamConfig.cmake ${package_dir}/uvccamConfigVersion.cmake
+    DESTINATION lib/cmake/uvccam)
