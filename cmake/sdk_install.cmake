@@ -6,41 +6,38 @@
 #   lib/cmake/uvccam/                   the CMake package: find_package(uvccam CONFIG)
 #   bindings/dotnet/UvcCam.cs           the .NET binding
 #   README.md, CHANGELOG.md
-# The virtual camera and the tests are not part of it. A second flavour of the library (another
-# processor) adds its own call of uvccam_sdk_flavour with folders of its own.
+# The virtual camera and the tests are not part of it. The folders of this build's programs and
+# import libraries are cache variables: a build for another processor, installed into the same
+# tree, sets folders of its own.
 include(CMakePackageConfigHelpers)
 
 set(UVCCAM_SDK_DIR ${CMAKE_BINARY_DIR}/sdk)
 
-# uvccam_sdk_program(target bindir): the target's file without its DWARF debug information, and
-# that information in <file>.debug, both made in the build tree and installed in bindir. gdb
+# uvccam_sdk_program(target file bindir): the target's file without its DWARF debug information,
+# and that information in <file>.debug, both made in the build tree and installed in bindir. gdb
 # finds the .debug file beside the program by the name and checksum in .gnu_debuglink.
-function(uvccam_sdk_program target bindir)
+function(uvccam_sdk_program target file bindir)
     set(stage ${UVCCAM_SDK_DIR}/${bindir})
-    set(program ${stage}/$<TARGET_FILE_NAME:${target}>)
-    add_custom_command(OUTPUT ${stage}/${target}.stamp
+    set(program ${stage}/${file})
+    add_custom_command(OUTPUT ${program} ${program}.debug
         COMMAND ${CMAKE_COMMAND} -E make_directory ${stage}
         COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:${target}> ${program}.debug
         COMMAND ${CMAKE_OBJCOPY} --strip-all --add-gnu-debuglink=${program}.debug
             $<TARGET_FILE:${target}> ${program}
-        COMMAND ${CMAKE_COMMAND} -E touch ${stage}/${target}.stamp
         DEPENDS ${target}
         COMMENT "Stripping ${target} for the SDK"
         VERBATIM)
-    add_custom_target(${target}_sdk ALL DEPENDS ${stage}/${target}.stamp)
+    add_custom_target(${target}_sdk ALL DEPENDS ${program} ${program}.debug)
     install(PROGRAMS ${program} DESTINATION ${bindir})
     install(FILES ${program}.debug DESTINATION ${bindir})
 endfunction()
 
-# uvccam_sdk_flavour(bindir libdir): one build of the library in the SDK.
-function(uvccam_sdk_flavour bindir libdir)
-    uvccam_sdk_program(uvccam ${bindir})
-    uvccam_sdk_program(uvccam_cli ${bindir})
-    install(FILES ${CMAKE_BINARY_DIR}/lib/libuvccam.dll.a ${CMAKE_BINARY_DIR}/lib/uvccam.lib
-        DESTINATION ${libdir})
-endfunction()
-
-uvccam_sdk_flavour(bin lib)
+set(UVCCAM_SDK_BINDIR bin CACHE STRING "SDK folder of this build's DLL and tool")
+set(UVCCAM_SDK_LIBDIR lib CACHE STRING "SDK folder of this build's import libraries")
+uvccam_sdk_program(uvccam uvccam.dll ${UVCCAM_SDK_BINDIR})
+uvccam_sdk_program(uvccam_cli uvccam.exe ${UVCCAM_SDK_BINDIR})
+install(FILES ${CMAKE_BINARY_DIR}/lib/libuvccam.dll.a ${CMAKE_BINARY_DIR}/lib/uvccam.lib
+    DESTINATION ${UVCCAM_SDK_LIBDIR})
 
 install(FILES ${PROJECT_SOURCE_DIR}/Source/include/uvccam.h DESTINATION include)
 install(FILES ${PROJECT_SOURCE_DIR}/bindings/dotnet/UvcCam.cs DESTINATION bindings/dotnet)

@@ -323,6 +323,8 @@ namespace UvcCam
                 return new DeviceListEntry[0];
             try {
                 int size = Marshal.SizeOf(typeof(DeviceListEntry));
+                // The block has room for UVCCAM_MAX_DEVICES entries, whatever count says.
+                count = Math.Max(0, Math.Min(count, Constants.UVCCAM_MAX_DEVICES));
                 var entries = new DeviceListEntry[count];
                 for (int i = 0; i < count; ++i)
                     entries[i] = (DeviceListEntry)Marshal.PtrToStructure(
