@@ -104,7 +104,7 @@ HRESULT FakePropertyBag::Read(LPCOLESTR name, VARIANT *value, IErrorLog *)
         return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
     value->vt = VT_BSTR;
     value->bstrVal = SysAllocString(text->c_str()); // the caller owns the copy
-    return S_OK;
+    return text == &device_.path ? device_.pathResult : S_OK;
 }
 
 // ---- filter and topology ----

@@ -135,6 +135,7 @@ public:
     // What the device is like.
     std::wstring path;
     bool pathReadable = true;             // false: the bag has no DevicePath
+    HRESULT pathResult = S_OK;            // the answer of a DevicePath read that hands the path
     std::wstring friendlyName = L"Fake camera";
     bool nameReadable = true;             // false: the bag has no FriendlyName
     HRESULT bagResult = S_OK;             // BindToStorage's answer
