@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr LONG kStateWaitMs = 5000; // a state change in progress completes within this
-
 int32_t RunPreview()
 {
     WriteDirect(L"StartPreview ++\r\n");
