@@ -19,8 +19,6 @@ BYTE g_xuBuffer[kXuBufferBytes] = {};
 
 namespace {
 
-constexpr DWORD kExceptionLastError = 0x20000011;
-
 // Both paths are upper-cased already; the host's may be longer than the enumerated copy, which
 // is cut at 259 characters, so only that much of it takes part.
 bool SamePath(const wchar_t *enumerated, const wchar_t *wanted)
