@@ -240,8 +240,8 @@ TEST_F(DiscoveryTest, ListingAndSelectionWhenTheEnumerationFails)
             IMoniker *expected = s.kept >= 0 ? &cameras_[s.kept].moniker : nullptr;
             EXPECT_EQ(g_pSelectedMoniker.Get(), expected);
             if (s.kept >= 0) {
-                EXPECT_EQ(cameras_[s.kept].moniker.refs, 2) << "the enumeration's reference";
-                EXPECT_EQ(cameras_[s.kept].bag.refs, 1);
+                EXPECT_EQ(cameras_[s.kept].moniker.refs, 1) << "the selection's reference";
+                EXPECT_EQ(cameras_[s.kept].bag.refs, 0);
             }
             EXPECT_EQ(g_imonikerIndx_vid, c.walked ? c.count : 0) << "only a listing changes it";
             expectFailureLines(log);
@@ -308,7 +308,7 @@ TEST_F(DiscoveryTest, ThePathOfTheKeptMonikerIsReadOrLeftAsItWas)
         EXPECT_EQ(log.Count(c.line), 1u);
         EXPECT_EQ(log.Contains(L"Exception caught in hr:"), !c.written);
         EXPECT_EQ(g_pSelectedMoniker.Get(), &camera.moniker) << "the moniker stays kept";
-        EXPECT_EQ(camera.bag.refs, 1);
+        EXPECT_EQ(camera.bag.refs, 0);
     }
 
     // Nothing kept: nothing written.

@@ -122,8 +122,8 @@ TEST_F(XuChannelTest, OpensTheVendorNodeOfTheMatchingDevice)
     EXPECT_EQ(camera.nodeInstancesAskedFor, std::vector<DWORD>{1});
     EXPECT_EQ(g_pKsControl.Get(), static_cast<IKsControl *>(&camera.node));
     // The channel's own filter and topology are given back once the node instance exists.
-    EXPECT_EQ(camera.filter.refs, 1);
-    EXPECT_EQ(camera.node.refs, 3); // the node instance and its control interface
+    EXPECT_EQ(camera.filter.refs, 0);
+    EXPECT_EQ(camera.node.refs, 2); // the node instance and its control interface
     EXPECT_EQ(log.Count(L"Printing device path with InstanceID\r\n"), 2u);
     EXPECT_EQ(log.Count(L" KSTopologyInitialize  Sucesss"), 1u);
 
@@ -263,7 +263,8 @@ TEST_F(XuChannelTest, OpenReportsSuccessWhileTheChannelStaysClosed)
         cameras_.DetachAll();
         FakeDevice &camera = AddDevice(kSupportedPath);
         camera.nodeInstanceResult = c.nodeInstanceResult;
-        camera.node.answersKsControl = c.answersKsControl;
+        if (!c.answersKsControl)
+            camera.node.refused = {IID_IKsControl};
         LogCapture log;
 
         EXPECT_TRUE(Open(kSupportedPath));
@@ -297,7 +298,8 @@ TEST_F(XuChannelTest, WithoutAFilterOrATopologyTheOpenFails)
         cameras_.DetachAll();
         FakeDevice &camera = AddDevice(kSupportedPath);
         camera.bindResult = c.bindResult;
-        camera.hasTopology = c.hasTopology;
+        if (!c.hasTopology)
+            camera.filter.refused = {__uuidof(IKsTopologyInfo)};
         LogCapture log;
 
         EXPECT_FALSE(Open(kSupportedPath));
