@@ -128,5 +128,4 @@ constexpr uint8_t kRestoreDefaultsArgument = 1;
 // Every row, in XuControlId order.
 std::span<const XuControl> XuControls();
 
-// The row of one control.
 const XuControl &XuControlRow(XuControlId id);
