@@ -117,16 +117,6 @@ extern "C" int32_t __cdecl InitializeDevice(const char *devicePath)
                        });
 }
 
-void CloseRemovedDevice(unsigned openSerial)
-{
-    GuardedCall(L"Exception DeinitializeDevice...\r\n", UVCCAM_FAILED, [openSerial]() -> int32_t {
-        if (!g_bDeviceOpen.load() || g_deviceOpenSerial.load() != openSerial)
-            return UVCCAM_NO_DEVICE;
-        DeInitDShow();
-        return UVCCAM_OK;
-    });
-}
-
 extern "C" int32_t __cdecl DeinitializeDevice()
 {
     return GuardedCall(L"Exception DeinitializeDevice...\r\n", UVCCAM_FAILED, []() -> int32_t {

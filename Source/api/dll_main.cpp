@@ -1,7 +1,9 @@
 #include <windows.h>
 
+#include "device_lifecycle.h"
 #include "library_state.h"
 #include "notification_window.h"
+#include "removal_close.h"
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
 {
@@ -13,6 +15,9 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
         HMODULE pinned = nullptr;
         GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
                            reinterpret_cast<LPCWSTR>(&DllMain), &pinned);
+        // The notification thread sits below the device lifecycle: it is handed the close it runs
+        // when the open camera is unplugged.
+        SetRemovalCloseRoutine(DeInitDShow);
         StartNotificationThread(L"Window Title");
     }
     return TRUE;

@@ -1,113 +1,12 @@
-// Library start and stop for the host: InitializeDShow, DeinitializeDShow, and the window
-// procedure that turns status messages into DeviceStatusCallback calls.
+// Library start and stop for the host: InitializeDShow and DeinitializeDShow.
 #include <windows.h>
 #include <objbase.h>
 
-#include "debug_log.h"
-#include "device_lifecycle.h"
 #include "device_notifications.h"
 #include "guarded_call.h"
 #include "host_window_proc.h"
 #include "library_state.h"
-#include "notification_window.h"
 #include "sample_grabber_callback.h"
-
-namespace {
-
-WNDPROC CurrentProcedure(HWND window)
-{
-    return reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_WNDPROC));
-}
-
-// On a window that DeviceStatusProc left while another procedure sat above it (DeviceStatusProc
-// cannot be taken out from under that one): the window's own procedure, which DeviceStatusProc
-// still forwards that window's messages to.
-constexpr wchar_t kOwnProcedureProperty[] = L"uvccam.OwnProcedure";
-
-WNDPROC LeftWindowProcedure(HWND window)
-{
-    return reinterpret_cast<WNDPROC>(GetPropW(window, kOwnProcedureProperty));
-}
-
-// Leaves the window subclassed before: it gets its own procedure back when DeviceStatusProc is
-// on top; otherwise DeviceStatusProc stays in its chain and keeps forwarding to that procedure.
-void LeaveHostWindow(HWND window)
-{
-    WNDPROC previous = g_pfnHostWndProc.load();
-    if (window == nullptr || previous == nullptr || !IsWindow(window))
-        return;
-    if (CurrentProcedure(window) == DeviceStatusProc)
-        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
-    else
-        SetPropW(window, kOwnProcedureProperty, reinterpret_cast<HANDLE>(previous));
-}
-
-// The procedure DeviceStatusProc replaced on window when DeviceStatusProc is still somewhere in
-// the window's chain: on top, or under a procedure put above it later. Null when the window
-// never ran it, or when its procedure is again the one DeviceStatusProc replaced (taken out).
-WNDPROC ProcedureBelowOurs(HWND window)
-{
-    WNDPROC previous = g_hHostWnd.load() == window ? g_pfnHostWndProc.load() : nullptr;
-    if (previous == nullptr)
-        previous = LeftWindowProcedure(window);
-    if (previous == nullptr || CurrentProcedure(window) == previous)
-        return nullptr;
-    return previous;
-}
-
-int32_t SubclassHostWindow(HWND window)
-{
-    // A window whose chain already holds DeviceStatusProc keeps the chain as it is: subclassing
-    // it again would make DeviceStatusProc forward to itself further down.
-    WNDPROC below = ProcedureBelowOurs(window);
-    if (g_hHostWnd.load() != window)
-        LeaveHostWindow(g_hHostWnd.load());
-    RemovePropW(window, kOwnProcedureProperty);
-    g_hHostWnd.store(window);
-    g_pfnHostWndProc.store(below);
-    if (below != nullptr)
-        return UVCCAM_OK;
-
-    LONG_PTR previous =
-        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(DeviceStatusProc));
-    if (previous == 0)
-        return UVCCAM_FAILED;
-    g_pfnHostWndProc.store(reinterpret_cast<WNDPROC>(previous));
-    return UVCCAM_OK;
-}
-
-} // namespace
-
-LRESULT CALLBACK DeviceStatusProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    try {
-        if (message == WM_COMMAND && LOWORD(wParam) == UVCCAM_STATUS_COMMAND_ID) {
-            g_iDeviceStatus.store(static_cast<int32_t>(lParam));
-            DeviceStatusCallback callback = g_pfnDeviceStatusCallback.load();
-            if (callback != nullptr) {
-                // The host reads the stored value through this pointer during the call.
-                int32_t status = g_iDeviceStatus.load();
-                callback(&status);
-            }
-        }
-        // The close after the open camera was unplugged runs here, on the thread whose apartment
-        // holds the graph; the host never sees this message.
-        if (message == RemovalCloseMessage()) {
-            CloseRemovedDevice(static_cast<unsigned>(wParam));
-            return kRemovalCloseDone;
-        }
-        WNDPROC previous =
-            window == g_hHostWnd.load() ? g_pfnHostWndProc.load() : LeftWindowProcedure(window);
-        if (message == WM_NCDESTROY)
-            RemovePropW(window, kOwnProcedureProperty);
-        if (previous == nullptr || previous == DeviceStatusProc)
-            return DefWindowProcW(window, message, wParam, lParam);
-        return CallWindowProcW(previous, window, message, wParam, lParam);
-    } catch (...) {
-        DebugLog(1, L"Exception at DeviceStatusProc %d\r\n", static_cast<int>(GetLastError()));
-        return 0;
-    }
-}
 
 extern "C" int32_t __cdecl InitializeDShow(HWND hostWindow, DeviceStatusCallback statusCallback,
                                            FrameCallback frameCallback)

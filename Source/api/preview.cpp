@@ -1,16 +1,15 @@
 // StartPreview, StopPreview and the fitting of the video into the host window.
+#include "preview.h"
+
 #include <windows.h>
 #include <dshow.h>
 
 #include "debug_log.h"
-#include "device_lifecycle.h"
 #include "graph_objects.h"
 #include "guarded_call.h"
 #include "library_state.h"
 
 namespace {
-
-constexpr LONG kStateWaitMs = 5000; // a state change in progress completes within this
 
 int32_t RunPreview()
 {

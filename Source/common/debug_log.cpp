@@ -6,7 +6,7 @@
 
 namespace {
 constexpr size_t kLogBufferChars = 2048;
-constexpr size_t kLogLimitChars = 2047; // terminator included
+constexpr size_t kLogLimitChars = 2047; // the formatting's bound, terminator included: 2046 shown
 } // namespace
 
 void DebugLog(int enable, const wchar_t *format, ...)

@@ -9,49 +9,57 @@
 #include <type_traits>
 #include <utility>
 
-// The result type is the body's, so the failure value converts to it.
-template <typename Body, typename Result = std::invoke_result_t<Body &>>
-Result GuardedCall(const wchar_t *exceptionText, std::type_identity_t<Result> failure,
-                   Body &&body) noexcept
+// Where the text of a caught exception goes.
+enum class ExceptionLine {
+    Logged, // through DebugLog
+    Direct, // straight to the debugger output
+};
+
+// The one catch-all: the body's result, or after an exception the failure value, once the text is
+// written (nothing for a null text). The result type is the body's, so the failure value
+// converts to it.
+template <ExceptionLine line, typename Body, typename Result = std::invoke_result_t<Body &>>
+Result CatchAll(const wchar_t *exceptionText, std::type_identity_t<Result> failure,
+                Body &&body) noexcept
 {
     try {
-        ApiLockGuard lock(ApiLock());
         return std::forward<Body>(body)();
     } catch (...) {
-        try {
-            DebugLog(1, exceptionText);
-        } catch (...) {
+        if (exceptionText == nullptr)
+            return failure;
+        if constexpr (line == ExceptionLine::Direct) {
+            WriteDirect(exceptionText);
+        } else {
+            try {
+                DebugLog(1, exceptionText);
+            } catch (...) {
+            }
         }
         return failure;
     }
 }
 
-// The same catch-all for an internal routine whose exception text goes straight to the debugger
-// output instead of through DebugLog; no lock (its caller holds it).
-template <typename Body, typename Result = std::invoke_result_t<Body &>>
-Result CatchDirect(const wchar_t *exceptionText, std::type_identity_t<Result> failure,
-                   Body &&body) noexcept
-{
-    try {
-        return std::forward<Body>(body)();
-    } catch (...) {
-        WriteDirect(exceptionText);
-        return failure;
-    }
-}
-
-// The same for an internal routine that logs its exception text through DebugLog.
+// For internal routines, whose callers hold the lock already.
 template <typename Body, typename Result = std::invoke_result_t<Body &>>
 Result CatchLogged(const wchar_t *exceptionText, std::type_identity_t<Result> failure,
                    Body &&body) noexcept
 {
-    try {
-        return std::forward<Body>(body)();
-    } catch (...) {
-        try {
-            DebugLog(1, exceptionText);
-        } catch (...) {
-        }
-        return failure;
-    }
+    return CatchAll<ExceptionLine::Logged>(exceptionText, failure, std::forward<Body>(body));
+}
+template <typename Body, typename Result = std::invoke_result_t<Body &>>
+Result CatchDirect(const wchar_t *exceptionText, std::type_identity_t<Result> failure,
+                   Body &&body) noexcept
+{
+    return CatchAll<ExceptionLine::Direct>(exceptionText, failure, std::forward<Body>(body));
+}
+
+// An export's body: the logged catch-all around the body under the API lock.
+template <typename Body, typename Result = std::invoke_result_t<Body &>>
+Result GuardedCall(const wchar_t *exceptionText, std::type_identity_t<Result> failure,
+                   Body &&body) noexcept
+{
+    return CatchLogged(exceptionText, failure, [&body]() -> Result {
+        ApiLockGuard lock(ApiLock());
+        return body();
+    });
 }

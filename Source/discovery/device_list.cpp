@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "debug_log.h"
+#include "device_ids.h"
 #include "discovery.h"
 #include "guarded_call.h"
 #include "video_input_devices.h"
@@ -18,47 +19,37 @@ struct FreeBlock {
 };
 using DeviceBlock = std::unique_ptr<DeviceListEntry, FreeBlock>;
 
-enum class Listing { Complete, Dropped };
-
-// Adds the device of one moniker to the list when it is a supported camera.
-// Dropped when the moniker's property bag cannot be bound: the whole list is then given up.
-Listing ListDevice(IMoniker *moniker, DeviceListEntry *block)
+// Adds a device of the walk to the list when it is a supported camera.
+void ListDevice(const VideoInputDevice &device, DeviceListEntry *block)
 {
-    ComPtr<IPropertyBag> bag;
-    if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_PPV_ARGS(&bag))))
-        return Listing::Dropped;
-    wchar_t path[kPathChars] = {};
-    if (FAILED(ReadDevicePath(bag.Get(), path)))
-        return Listing::Complete;
-
+    const wchar_t *path = device.path;
     const DeviceIds ids = LogDeviceIds(path);
     if (!IsSupportedIds(ids.vendor, ids.product))
-        return Listing::Complete;
+        return;
 
     // The block has room for UVCCAM_MAX_DEVICES entries and is never written past them.
     if (g_imonikerIndx_vid >= UVCCAM_MAX_DEVICES) {
         DebugLog(1, L"GetAvailableDevices: list full (%d), %s not listed\r\n",
                  UVCCAM_MAX_DEVICES, path);
-        return Listing::Complete;
+        return;
     }
     DeviceListEntry &entry = block[g_imonikerIndx_vid];
     std::memset(&entry, 0, sizeof(entry));
     // A path the host's code page cannot carry could never be selected again: not listed.
     if (!ToMultibyte(entry.devicePath, sizeof(entry.devicePath), path)) {
         std::memset(&entry, 0, sizeof(entry));
-        return Listing::Complete;
+        return;
     }
 
     VariantHolder name;
-    if (FAILED(bag->Read(L"FriendlyName", name.Get(), nullptr)) || name->vt != VT_BSTR) {
+    if (FAILED(device.bag->Read(L"FriendlyName", name.Get(), nullptr)) || name->vt != VT_BSTR) {
         // Left out: the slot stays zero and is used again by the next supported camera.
         DebugLog(1, L"Device friendly name read failed\r\n");
         std::memset(&entry, 0, sizeof(entry));
-        return Listing::Complete;
+        return;
     }
     ToMultibyte(entry.friendlyName, sizeof(entry.friendlyName), name->bstrVal);
     ++g_imonikerIndx_vid;
-    return Listing::Complete;
 }
 
 DeviceListEntry *ListSupportedDevices(int32_t *count)
@@ -74,23 +65,17 @@ DeviceListEntry *ListSupportedDevices(int32_t *count)
     // An open device keeps working: its graph holds references of its own.
     IMonRelease(&g_pSelectedMoniker);
 
-    ComPtr<IEnumMoniker> monikers;
-    if (!CreateVideoInputEnumerator(monikers))
+    // A property bag that cannot be bound gives the whole list up.
+    const WalkEnd end = WalkVideoInputDevices(PathRead::Succeeded, [&](VideoInputDevice &device) {
+        ListDevice(device, block.get());
+        return WalkStep::Next;
+    });
+    if (end == WalkEnd::NoEnumerator)
         return nullptr;
-
-    bool dropped = false;
-    ComPtr<IMoniker> moniker;
-    while (monikers->Next(1, &moniker, nullptr) == S_OK) {
-        if (ListDevice(moniker.Get(), block.get()) == Listing::Dropped) {
-            dropped = true;
-            break;
-        }
-        moniker.Reset();
-    }
 
     *count = g_imonikerIndx_vid;
     DebugLog(1, L"At end g_imonikerIndx_vid=%d\n", g_imonikerIndx_vid);
-    return dropped ? nullptr : block.release();
+    return end == WalkEnd::Unreadable ? nullptr : block.release();
 }
 
 } // namespace

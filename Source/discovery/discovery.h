@@ -9,8 +9,6 @@
 #include "com_holders.h"
 #include "library_state.h"
 
-constexpr size_t kIdChars = 5; // 4 hexadecimal digits and the terminator
-
 // The count of the last device list, and the device the last selection kept.
 extern int32_t g_imonikerIndx_vid;
 extern ComPtr<IMoniker> g_pSelectedMoniker;
@@ -20,14 +18,8 @@ extern ComPtr<IMoniker> g_pSelectedMoniker;
 // an exception; -2 not found, or the system's enumerators could not be created.
 int32_t EnumerateVideoDevices(const char *devicePath);
 
-// Cuts the up to four characters after the first "vid_" and "pid_" (lower case only) out of a path.
-void GetVidPidForDevicePath(const wchar_t *path, wchar_t *vendorId, wchar_t *productId);
-
 // Reads the DevicePath of g_pSelectedMoniker into path (260 characters); unchanged on failure.
 void GetDevicePathForMoniker(wchar_t *path);
 
 // Releases the moniker if it is set, and leaves it null.
 void IMonRelease(ComPtr<IMoniker> *moniker);
-
-// True when both ID texts, in capitals, are the supported camera's.
-bool IsSupportedIds(const wchar_t *vendorId, const wchar_t *productId);

@@ -4,8 +4,13 @@
 
 #include <cstring>
 
+#include "com_holders.h"
 #include "debug_log.h"
 
+namespace {
+
+// False when either enumerator is not S_OK (the category answers S_FALSE and no enumerator when
+// it has no device at all).
 bool CreateVideoInputEnumerator(ComPtr<IEnumMoniker> &enumerator)
 {
     ComPtr<ICreateDevEnum> devices;
@@ -18,13 +23,43 @@ bool CreateVideoInputEnumerator(ComPtr<IEnumMoniker> &enumerator)
         return false;
     }
     hr = devices->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, &enumerator, 0);
-    if (hr != S_OK) {
+    if (hr != S_OK || !enumerator) {
         DebugLog(1, L"DeviceManager::DetectDevice -- false \n");
         enumerator.Reset();
         return false;
     }
     enumerator->Reset();
     return true;
+}
+
+bool PathWasRead(HRESULT hr, PathRead read)
+{
+    return read == PathRead::OkOnly ? hr == S_OK : SUCCEEDED(hr);
+}
+
+} // namespace
+
+WalkEnd WalkVideoInputDevices(PathRead read, const std::function<WalkStep(VideoInputDevice &)> &visit)
+{
+    ComPtr<IEnumMoniker> monikers;
+    if (!CreateVideoInputEnumerator(monikers))
+        return WalkEnd::NoEnumerator;
+
+    ComPtr<IMoniker> moniker;
+    while (monikers->Next(1, moniker.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
+        ComPtr<IPropertyBag> bag;
+        if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_PPV_ARGS(&bag))) || !bag)
+            return WalkEnd::Unreadable;
+        VideoInputDevice device;
+        if (!PathWasRead(ReadDevicePath(bag.Get(), device.path), read))
+            continue;
+        DebugLog(1, L"Printing device path with InstanceID\r\n");
+        device.moniker = moniker.Get();
+        device.bag = bag.Get();
+        if (visit(device) == WalkStep::Stop)
+            return WalkEnd::Stopped;
+    }
+    return WalkEnd::Walked;
 }
 
 HRESULT ReadDevicePath(IPropertyBag *bag, wchar_t (&path)[kPathChars])
@@ -38,15 +73,6 @@ HRESULT ReadDevicePath(IPropertyBag *bag, wchar_t (&path)[kPathChars])
         return E_UNEXPECTED;
     CopyPath(path, value->bstrVal);
     return hr;
-}
-
-DeviceIds LogDeviceIds(const wchar_t *path)
-{
-    DebugLog(1, L"Printing device path with InstanceID\r\n");
-    DeviceIds ids;
-    GetVidPidForDevicePath(path, ids.vendor, ids.product);
-    DebugLog(1, L"Vid = %s,Pid = %s\r\n", ids.vendor, ids.product);
-    return ids;
 }
 
 bool ToMultibyte(char *buffer, size_t size, const wchar_t *text)

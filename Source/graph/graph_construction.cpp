@@ -9,10 +9,9 @@
 #include "guarded_call.h"
 #include "media_foundation.h"
 #include "platform_extras.h"
+#include "video_capabilities.h"
 
 namespace {
-
-constexpr ULONG kStreamCapsSize = sizeof(VIDEO_STREAM_CONFIG_CAPS); // 128
 
 struct FormatReapplication {
     const wchar_t *sizeLine;      // logged with index, width, height
@@ -21,43 +20,37 @@ struct FormatReapplication {
 
 // Sets a pin's current format back on it, at the first capability index that gets that far; the
 // pin keeps the format it reports as current, the index only names it in the log.
-bool ReapplyCurrentFormat(IAMStreamConfig *config, ULONG capsSize, int count,
+bool ReapplyCurrentFormat(IAMStreamConfig *config, const CapabilityCount &capabilities,
                           const FormatReapplication &lines)
 {
-    if (capsSize != kStreamCapsSize)
-        return false;
-    for (int index = 0; index < count; ++index) {
-        MediaTypePtr capsType;
-        VIDEO_STREAM_CONFIG_CAPS caps = {};
-        if (FAILED(config->GetStreamCaps(index, capsType.Put(), reinterpret_cast<BYTE *>(&caps))))
-            continue;
+    bool reapplied = false;
+    ForEachVideoCapability(config, capabilities, [&](const VideoCapability &capability) {
         MediaTypePtr current;
         if (config->GetFormat(current.Put()) != S_OK || !current)
-            continue;
-        if (current->formattype != FORMAT_VideoInfo || current->pbFormat == nullptr ||
-            current->cbFormat < sizeof(VIDEOINFOHEADER))
-            continue;
-        const auto *info = reinterpret_cast<const VIDEOINFOHEADER *>(current->pbFormat);
-        DebugLog(1, lines.sizeLine, index, static_cast<int>(info->bmiHeader.biWidth),
+            return true;
+        const VIDEOINFOHEADER *info = VideoInfoOf(*current.Get());
+        if (info == nullptr)
+            return true;
+        DebugLog(1, lines.sizeLine, capability.index, static_cast<int>(info->bmiHeader.biWidth),
                  static_cast<int>(info->bmiHeader.biHeight));
         HRESULT hr = config->SetFormat(current.Get());
         if (FAILED(hr))
             DebugLog(1, lines.setFailedLine, static_cast<unsigned>(hr),
                      static_cast<int>(GetLastError()));
-        return true;
-    }
-    return false;
+        reapplied = true;
+        return false;
+    });
+    return reapplied;
 }
 
 void ReapplyCaptureFormat()
 {
-    int count = 0;
-    int size = 0;
-    if (g_pVSC && FAILED(g_pVSC->GetNumberOfCapabilities(&count, &size)))
-        count = size = 0;
-    DebugLog(1, L" iCount ,  iSize. ... %d  %d  \r\n", count, size);
+    CapabilityCount capabilities;
     if (g_pVSC)
-        ReapplyCurrentFormat(g_pVSC.Get(), static_cast<ULONG>(size), count,
+        capabilities = CountCapabilities(g_pVSC.Get());
+    DebugLog(1, L" iCount ,  iSize. ... %d  %d  \r\n", capabilities.count, capabilities.size);
+    if (g_pVSC)
+        ReapplyCurrentFormat(g_pVSC.Get(), capabilities,
                              {L"iFormat pvi->bmiHeader. ...%d %d  %d  \r\n",
                               L"InitCapFilters SetFormat failed 0x%x %d\r\n"});
 }
@@ -196,12 +189,8 @@ int SetDefaultStillFormat()
     return CatchLogged(L"Exception SetDefaultStillFormat\r\n", -1, [] {
         if (!g_pSSC)
             return -1;
-        int count = 0;
-        int size = 0;
-        if (FAILED(g_pSSC->GetNumberOfCapabilities(&count, &size)))
-            count = size = 0;
         const bool done = ReapplyCurrentFormat(
-            g_pSSC.Get(), static_cast<ULONG>(size), count,
+            g_pSSC.Get(), CountCapabilities(g_pSSC.Get()),
             {L"SetDefaultStillFormat iFormat pvi->bmiHeader. ...%d %d  %d  \r\n",
              L"SetDefaultStillFormat SetFormat failed 0x%x %d\r\n"});
         return done ? 0 : -1;

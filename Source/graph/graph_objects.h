@@ -33,6 +33,10 @@ extern ComPtr<IAMCameraControl> g_pCameraControl;
 extern ComPtr<IAMVideoProcAmp> g_pVideoProcAmp;
 extern DWORD g_dwRotRegister; // 0: not registered
 
+// How long a look at the graph's state (IMediaControl::GetState) waits for a state change in
+// progress to complete.
+constexpr LONG kStateWaitMs = 5000;
+
 // Platform entry points the graph uses, replaceable by tests to produce failures that Wine's
 // filters never show (a filter class that cannot be created, a table that refuses a graph).
 struct GraphPlatform {

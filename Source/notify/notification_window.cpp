@@ -6,10 +6,10 @@
 #include <cwctype>
 
 #include "debug_log.h"
-#include "device_lifecycle.h"
 #include "device_notifications.h"
 #include "guarded_call.h"
 #include "library_state.h"
+#include "removal_close.h"
 
 namespace {
 
@@ -33,25 +33,6 @@ void OnArrival(const DEV_BROADCAST_DEVICEINTERFACE_W *event)
     DebugLog(1, L"DBT_DEVICEARRIVAL dbcc_name=%s\r\n", event->dbcc_name);
     g_iDeviceStatus = UVCCAM_STATUS_DEVICE_ARRIVED;
     SendStatus(UVCCAM_STATUS_DEVICE_ARRIVED);
-}
-
-// The host window runs DeviceStatusProc: a window of this process that the library subclassed.
-bool HostWindowRunsOurProcedure(HWND host)
-{
-    DWORD process = 0;
-    return host != nullptr && IsWindow(host) && g_pfnHostWndProc.load() != nullptr &&
-           GetWindowThreadProcessId(host, &process) != 0 && process == GetCurrentProcessId();
-}
-
-// The close runs on the host window's thread, whose apartment holds the graph, when the window
-// runs DeviceStatusProc and the message gets through to it; otherwise here.
-void CloseAfterRemoval(unsigned openSerial)
-{
-    HWND host = g_hHostWnd.load();
-    if (HostWindowRunsOurProcedure(host) &&
-        SendMessageW(host, RemovalCloseMessage(), openSerial, 0) == kRemovalCloseDone)
-        return;
-    CloseRemovedDevice(openSerial);
 }
 
 void OnRemoval(const DEV_BROADCAST_DEVICEINTERFACE_W *event)
@@ -78,19 +59,10 @@ void OnRemoval(const DEV_BROADCAST_DEVICEINTERFACE_W *event)
             return;
         g_bDeviceRemoved = true;
     }
-    // A host that changed the status while handling the message (StopPreview stores 4) keeps
-    // the device open and closes it itself.
-    if (g_iDeviceStatus.load() == UVCCAM_STATUS_OPEN_DEVICE_REMOVED)
-        CloseAfterRemoval(openSerial);
+    CloseAfterRemoval(openSerial);
 }
 
 } // namespace
-
-UINT RemovalCloseMessage()
-{
-    static const UINT message = RegisterWindowMessageW(L"uvccam.RemovalClose");
-    return message;
-}
 
 ATOM RegisterNotificationWindowClass(const wchar_t *className)
 {

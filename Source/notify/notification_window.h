@@ -11,6 +11,3 @@ DWORD WINAPI NotificationThreadProc(LPVOID title);
 ATOM RegisterNotificationWindowClass(const wchar_t *className);
 LRESULT CALLBACK NotificationWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// The private message that asks the host window's thread to close the unplugged camera: the graph
-// lives in that thread's apartment. DeviceStatusProc answers it and does not pass it on.
-UINT RemovalCloseMessage();

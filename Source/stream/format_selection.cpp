@@ -11,11 +11,9 @@
 #include "graph_objects.h"
 #include "guarded_call.h"
 #include "library_state.h"
+#include "video_capabilities.h"
 
 namespace {
-
-constexpr int kCapsSize = sizeof(VIDEO_STREAM_CONFIG_CAPS);
-constexpr LONG kStateWaitMs = 5000; // a state change in progress completes within this
 
 // What differs between the two pins: their stream configuration and their log texts.
 struct PinFormats {
@@ -66,38 +64,33 @@ OAFilterState StopAndTakeDown()
 // record's subtype (when its text names one) and rate, until the pin accepts one.
 bool SetMatchingFormat(const PinFormats &pin, const ImageProperty &record, REFERENCE_TIME interval)
 {
-    int count = 0;
-    int size = 0;
-    if (FAILED(pin.Config()->GetNumberOfCapabilities(&count, &size)))
+    const CapabilityCount capabilities = CountCapabilities(pin.Config());
+    if (FAILED(capabilities.result))
         return false;
-    DebugLog(1, pin.countLine, count, size);
-    if (size != kCapsSize)
-        return false;
+    DebugLog(1, pin.countLine, capabilities.count, capabilities.size);
 
     const GUID *requested = SubtypeForText(record.format);
-    for (int i = 0; i < count; ++i) {
-        MediaTypePtr type;
-        VIDEO_STREAM_CONFIG_CAPS caps = {};
-        if (FAILED(pin.Config()->GetStreamCaps(i, type.Put(), reinterpret_cast<BYTE *>(&caps))) ||
-            !type)
-            continue;
-        VIDEOINFOHEADER *info = VideoInfoOf(*type.Get());
+    bool accepted = false;
+    ForEachVideoCapability(pin.Config(), capabilities, [&](const VideoCapability &capability) {
+        VIDEOINFOHEADER *info = capability.info;
         if (info == nullptr)
-            continue;
-        DebugLog(1, pin.capabilityLine, i, info->bmiHeader.biHeight, info->bmiHeader.biWidth);
+            return true;
+        DebugLog(1, pin.capabilityLine, capability.index, info->bmiHeader.biHeight,
+                 info->bmiHeader.biWidth);
         if (info->bmiHeader.biWidth != record.width || info->bmiHeader.biHeight != record.height)
-            continue;
+            return true;
         // Only the subtype changes: the header keeps the capability's compression and image size.
         if (requested != nullptr)
-            type->subtype = *requested;
+            capability.type->subtype = *requested;
         info->AvgTimePerFrame = interval;
         DebugLog(1, pin.setFormatLine);
-        if (pin.Config()->SetFormat(type.Get()) == S_OK) {
-            DebugLog(1, pin.acceptedLine);
+        if (pin.Config()->SetFormat(capability.type) != S_OK)
             return true;
-        }
-    }
-    return false;
+        DebugLog(1, pin.acceptedLine);
+        accepted = true;
+        return false;
+    });
+    return accepted;
 }
 
 int32_t SelectFormat(int32_t stillPin, const ImageProperty *record)

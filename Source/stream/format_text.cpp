@@ -55,14 +55,6 @@ std::optional<REFERENCE_TIME> IntervalFromFrameRate(int32_t frameRate)
     return static_cast<REFERENCE_TIME>(static_cast<int32_t>(kUnitsPerSecond) / frameRate);
 }
 
-VIDEOINFOHEADER *VideoInfoOf(const AM_MEDIA_TYPE &type)
-{
-    if (!IsEqualGUID(type.formattype, FORMAT_VideoInfo) || type.pbFormat == nullptr ||
-        type.cbFormat < sizeof(VIDEOINFOHEADER))
-        return nullptr;
-    return reinterpret_cast<VIDEOINFOHEADER *>(type.pbFormat);
-}
-
 void FillImageProperty(ImageProperty &record, const AM_MEDIA_TYPE &type,
                        const VIDEOINFOHEADER &info, LONGLONG interval)
 {

@@ -1,5 +1,5 @@
 // The stream-format record as the host sees it: four-character format texts, whole frames per
-// second, and the VIDEOINFOHEADER a capability carries. Pure helpers, no device.
+// second, and the record of a capability. Pure helpers, no device.
 #pragma once
 
 #include <windows.h>
@@ -35,10 +35,6 @@ int32_t FrameRateFromInterval(LONGLONG interval);
 // The frame interval for a whole rate: 10000000 / rate in 32-bit arithmetic, widened.
 // A rate of 0 has no interval.
 std::optional<REFERENCE_TIME> IntervalFromFrameRate(int32_t frameRate);
-
-// The VIDEOINFOHEADER of a FORMAT_VideoInfo media type, or null for any other format type and
-// for a format block too small to hold one.
-VIDEOINFOHEADER *VideoInfoOf(const AM_MEDIA_TYPE &type);
 
 // Fills one record: the subtype's text (when it has one), the header's width and height, and the
 // rate of the given interval.

@@ -9,11 +9,9 @@
 #include "graph_objects.h"
 #include "guarded_call.h"
 #include "library_state.h"
+#include "video_capabilities.h"
 
 namespace {
-
-constexpr int kCapsSize = sizeof(VIDEO_STREAM_CONFIG_CAPS);
-static_assert(kCapsSize == 128, "capability entries are read as 128-byte records");
 
 // Counting (records null) or filling (records non-null) pass over one pin's capabilities.
 struct Listing {
@@ -22,52 +20,38 @@ struct Listing {
     bool Counting() const { return records == nullptr; }
 };
 
-// One capability: its media type, or nothing when it cannot be read or is no FORMAT_VideoInfo.
-VIDEOINFOHEADER *ReadCapability(IAMStreamConfig *config, int index, MediaTypePtr &type)
-{
-    VIDEO_STREAM_CONFIG_CAPS caps = {};
-    if (FAILED(config->GetStreamCaps(index, type.Put(), reinterpret_cast<BYTE *>(&caps))) || !type)
-        return nullptr;
-    return VideoInfoOf(*type.Get());
-}
-
 // The video pin lists every frame rate of every capability, as the camera's frame-rate list for
 // that capability's size gives them.
 void ListVideoPin(IAMVideoControl *videoControl, Listing &listing)
 {
-    int count = 0;
-    int size = 0;
     // A count that cannot be read is no error here: the pin then lists nothing.
-    if (FAILED(g_pVSC->GetNumberOfCapabilities(&count, &size)))
-        count = size = 0;
-    DebugLog(1, L"GetImageProperty Video iCount : %d,iSize : %d\r\n", count, size);
-    if (size != kCapsSize)
-        return;
-
-    for (int i = 0; i < count; ++i) {
-        MediaTypePtr type;
-        const VIDEOINFOHEADER *info = ReadCapability(g_pVSC.Get(), i, type);
+    const CapabilityCount capabilities = CountCapabilities(g_pVSC.Get());
+    DebugLog(1, L"GetImageProperty Video iCount : %d,iSize : %d\r\n", capabilities.count,
+             capabilities.size);
+    ForEachVideoCapability(g_pVSC.Get(), capabilities, [&](const VideoCapability &capability) {
+        const VIDEOINFOHEADER *info = capability.info;
         if (info == nullptr || videoControl == nullptr || !g_pCameraCapturePin)
-            continue;
+            return true;
 
         const SIZE dimensions = {info->bmiHeader.biWidth, info->bmiHeader.biHeight};
         LONG rates = 0;
         TaskMemPtr<LONGLONG> intervals;
         // A list that cannot be read counts as empty.
-        if (FAILED(videoControl->GetFrameRateList(g_pCameraCapturePin.Get(), i, dimensions, &rates,
-                                                  intervals.Put())) ||
+        if (FAILED(videoControl->GetFrameRateList(g_pCameraCapturePin.Get(), capability.index,
+                                                  dimensions, &rates, intervals.Put())) ||
             intervals.Get() == nullptr || rates < 0)
             rates = 0;
 
         if (listing.Counting()) {
             listing.written += rates;
-            continue;
+            return true;
         }
         for (LONG j = 0; j < rates; ++j)
-            FillImageProperty(listing.records[listing.written++], *type.Get(), *info,
+            FillImageProperty(listing.records[listing.written++], *capability.type, *info,
                               intervals[static_cast<size_t>(j)]);
         DebugLog(1, L"\r\t Get Frame rate list success \r\n");
-    }
+        return true;
+    });
 }
 
 // The still pin lists each capability once, at its default interval. Counting answers the pin's
@@ -77,30 +61,25 @@ int32_t ListStillPin(Listing &listing)
 {
     if (!g_pSSC)
         return 0;
-    int count = 0;
-    int size = 0;
-    HRESULT hr = g_pSSC->GetNumberOfCapabilities(&count, &size);
-    if (FAILED(hr)) {
+    const CapabilityCount capabilities = CountCapabilities(g_pSSC.Get());
+    if (FAILED(capabilities.result)) {
         DebugLog(1, L"CGetResolutionsList Still:: GetNumberOfCapabilities STILL failed 0x%x %d....",
-                 static_cast<unsigned>(hr), static_cast<int>(GetLastError()));
+                 static_cast<unsigned>(capabilities.result), static_cast<int>(GetLastError()));
         return UVCCAM_FAILED;
     }
-    DebugLog(1, L"GetImageProperty Still iCount : %d,iSize : %d", count, size);
-    if (size != kCapsSize)
-        return 0;
-
-    for (int i = 0; i < count; ++i) {
-        MediaTypePtr type;
-        const VIDEOINFOHEADER *info = ReadCapability(g_pSSC.Get(), i, type);
-        if (info == nullptr)
-            continue;
+    DebugLog(1, L"GetImageProperty Still iCount : %d,iSize : %d", capabilities.count,
+             capabilities.size);
+    ForEachVideoCapability(g_pSSC.Get(), capabilities, [&](const VideoCapability &capability) {
+        if (capability.info == nullptr)
+            return true;
         if (listing.Counting()) {
-            listing.written = count;
-            return 0;
+            listing.written = capabilities.count;
+            return false;
         }
-        FillImageProperty(listing.records[listing.written++], *type.Get(), *info,
-                          info->AvgTimePerFrame);
-    }
+        FillImageProperty(listing.records[listing.written++], *capability.type, *capability.info,
+                          capability.info->AvgTimePerFrame);
+        return true;
+    });
     return 0;
 }
 

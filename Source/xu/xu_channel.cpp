@@ -1,15 +1,15 @@
 #include "xu_channel.h"
 
 #include <dshow.h>
-#include <strsafe.h>
 
 #include <cwchar>
 
 #include "api_lock.h"
 #include "debug_log.h"
+#include "device_ids.h"
 #include "library_state.h"
 #include "platform_extras.h"
-#include "uvccam_ids.h"
+#include "video_input_devices.h"
 
 ComPtr<IKsControl> g_pKsControl;
 ComPtr<IUnknown> g_pUnkOuter;
@@ -18,18 +18,6 @@ KSP_NODE g_xuProperty = {};
 BYTE g_xuBuffer[kXuBufferBytes] = {};
 
 namespace {
-
-constexpr size_t kIdBufferChars = 10;
-constexpr size_t kIdDigits = 4;
-constexpr DWORD kExceptionLastError = 0x20000011;
-
-// Copies at most the four characters that follow marker into id (zeroed first).
-void CutIdAfter(const wchar_t *path, const wchar_t *marker, wchar_t (&id)[kIdBufferChars])
-{
-    const wchar_t *found = wcsstr(path, marker);
-    if (found != nullptr)
-        (void)StringCchCopyNW(id, kIdBufferChars, found + wcslen(marker), kIdDigits);
-}
 
 // Both paths are upper-cased already; the host's may be longer than the enumerated copy, which
 // is cut at 259 characters, so only that much of it takes part.
@@ -46,12 +34,11 @@ int IsTRVDevice(wchar_t *devicePath)
     try {
         if (devicePath != nullptr) {
             CharUpperW(devicePath);
-            wchar_t vendorId[kIdBufferChars] = {};
-            wchar_t productId[kIdBufferChars] = {};
+            wchar_t vendorId[kIdChars] = {};
+            wchar_t productId[kIdChars] = {};
             CutIdAfter(devicePath, L"VID_", vendorId);
             CutIdAfter(devicePath, L"PID_", productId);
-            if (_wcsicmp(vendorId, UVCCAM_VENDOR_ID_TEXT) == 0 &&
-                _wcsicmp(productId, UVCCAM_PRODUCT_ID_TEXT) == 0)
+            if (IsSupportedIds(vendorId, productId))
                 return 1;
         }
         WriteDirect(L"IsTRVDevice --\r\n");
@@ -138,45 +125,18 @@ bool InitExtensionUnit(wchar_t *devicePath)
         // The channel belongs to the device being opened: nothing of an earlier one may stay.
         g_pKsControl.Reset();
         g_pUnkOuter.Reset();
-        bool result = false;
-        wchar_t enumeratedPath[kPathChars] = {};
-
-        ComPtr<ICreateDevEnum> devices;
-        if (CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER,
-                             IID_PPV_ARGS(&devices)) != S_OK) {
-            DebugLog(1, L"Cocreateinstance failed...%d\n", 0);
-            return false;
-        }
-        // S_FALSE, no video input device at all, comes with no enumerator.
-        ComPtr<IEnumMoniker> monikers;
-        if (devices->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, &monikers, 0) != S_OK ||
-            !monikers) {
-            DebugLog(1, L"DeviceManager::DetectDevice -- false \n");
-            return false;
-        }
-
         CharUpperW(devicePath);
-        monikers->Reset();
-        ComPtr<IMoniker> moniker;
-        while (monikers->Next(1, moniker.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
-            // A device whose property bag cannot be bound ends the walk and fails the open, also
-            // after the wanted device matched earlier in the list.
-            ComPtr<IPropertyBag> bag;
-            if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_PPV_ARGS(&bag))) || !bag) {
-                result = false;
-                break;
-            }
-            VariantHolder path;
-            path->vt = VT_BSTR;
-            if (bag->Read(L"DevicePath", path.Get(), nullptr) != S_OK || path->vt != VT_BSTR)
-                continue;
-            CopyPath(enumeratedPath, path->bstrVal);
-            DebugLog(1, L"Printing device path with InstanceID\r\n");
+        bool result = false;
+        const WalkEnd end = WalkVideoInputDevices(PathRead::OkOnly, [&](VideoInputDevice &device) {
             // The walk goes on after a match; a later device that does not match undoes nothing.
-            if (IsTRVDevice(enumeratedPath) != 0 && SamePath(enumeratedPath, devicePath))
-                result = KSTopologyInitialize(moniker.Get()) != 0;
-        }
-        monikers.Reset();
+            if (IsTRVDevice(device.path) != 0 && SamePath(device.path, devicePath))
+                result = KSTopologyInitialize(device.moniker) != 0;
+            return WalkStep::Next;
+        });
+        // A device whose property bag cannot be bound fails the open, also after the wanted device
+        // matched earlier in the list.
+        if (end != WalkEnd::Walked)
+            return false;
 
         if (result && IksControlInitialize() == 0)
             DebugLog(1, L"InitExtensionunit :: IksControlInitialize failed ....\r\n");

@@ -17,6 +17,9 @@ extern ULONG g_xuNodeId;                // kept across a close; 0 after load
 extern KSP_NODE g_xuProperty;           // filled anew before every property call
 extern BYTE g_xuBuffer[kXuBufferBytes]; // request, then reply: the reply overwrites the request
 
+// The last error a caught exception in the channel's routines leaves on the thread.
+constexpr DWORD kExceptionLastError = 0x20000011;
+
 // Opens the channel on the video input device whose DevicePath equals devicePath without regard
 // to case (both cut at 259 characters). devicePath is upper-cased in place. True when the device
 // was found, is the supported camera and its topology walk succeeded; the channel may still be

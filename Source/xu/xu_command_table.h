@@ -1,7 +1,7 @@
 // The vendor controls as data: one row per exported control function. A row says what goes on
-// the wire (selector, command, clear mode, where the values and the status sit), how its routine
-// behaves (its name, what it catches) and what the export logs. One engine (xu_transaction.h)
-// runs any row; where two controls behave differently, the difference is a field here.
+// the wire (selector, command, clear mode, where the values and the status sit), what its routine
+// catches and what the export logs. One engine (xu_transaction.h) runs any row; where two
+// controls behave differently, the difference is a field here.
 #pragma once
 
 #include <cstddef>
@@ -77,7 +77,6 @@ enum class XuCatch : uint8_t {
 };
 
 struct XuRoutine {
-    const wchar_t *name; // opens most of the export's lines; null for the one unnamed routine
     XuCatch catches = XuCatch::Text;
     const wchar_t *exceptionText = nullptr; // with XuCatch::Text, straight to the debugger output
 };
@@ -129,5 +128,4 @@ constexpr uint8_t kRestoreDefaultsArgument = 1;
 // Every row, in XuControlId order.
 std::span<const XuControl> XuControls();
 
-// The row of one control.
 const XuControl &XuControlRow(XuControlId id);

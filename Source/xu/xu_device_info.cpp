@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr DWORD kExceptionLastError = 0x20000011;
 // The bound GetUniqueID writes under, in bytes: the host's buffer is UVCCAM_UNIQUE_ID_BUFFER wide
 // characters at least.
 constexpr size_t kUniqueIdBufferBytes = UVCCAM_UNIQUE_ID_BUFFER * sizeof(wchar_t);

@@ -63,36 +63,10 @@ HRESULT SendXuProperty()
 template <typename Body>
 XuOutcome RunRoutine(const XuRoutine &routine, Body &&body)
 {
-    switch (routine.catches) {
-    case XuCatch::Nothing:
+    if (routine.catches == XuCatch::Nothing)
         return body();
-    case XuCatch::Quietly:
-        try {
-            return body();
-        } catch (...) {
-            return XuOutcome::Failed;
-        }
-    case XuCatch::Text:
-        break;
-    }
-    return CatchDirect(routine.exceptionText, XuOutcome::Failed, body);
-}
-
-// The export's catch-all under the API lock. The lock is what keeps two transactions from
-// interleaving on the shared buffer, and the close after a removal from freeing the node
-// under one in flight.
-template <typename Body>
-int32_t RunExport(const XuLines &lines, Body &&body)
-{
-    if (lines.exception != nullptr)
-        return GuardedCall(lines.exception, UVCCAM_FAILED, body);
-    return GuardedCall(L"", UVCCAM_FAILED, [&]() -> int32_t {
-        try {
-            return body();
-        } catch (...) {
-            return UVCCAM_FAILED; // this export ends an exception without a line
-        }
-    });
+    const wchar_t *text = routine.catches == XuCatch::Text ? routine.exceptionText : nullptr;
+    return CatchDirect(text, XuOutcome::Failed, body);
 }
 
 int32_t Report(const XuLines &lines, bool succeeded, int32_t shown)
@@ -171,43 +145,9 @@ XuOutcome RunXuCommand(const XuCommand &command, std::span<const uint32_t> sent,
                                                               : XuOutcome::Refused;
 }
 
-bool SetCameraControlByte(uint8_t commandId, uint8_t value)
-{
-    const uint32_t sent[] = {value};
-    return RunXuCommand(SetCameraControlByteCommand(commandId), sent, {}) == XuOutcome::Succeeded;
-}
-
-bool GetCameraControlBytes(uint8_t commandId, uint8_t *v1, uint8_t *v2, uint8_t *v3, uint8_t *v4,
-                           uint8_t *v5)
-{
-    uint32_t read[kXuMaxValues] = {};
-    const XuOutcome outcome = RunXuCommand(GetCameraControlBytesCommand(commandId), {}, read);
-    if (outcome != XuOutcome::Failed) {
-        uint8_t *outputs[] = {v1, v2, v3, v4, v5};
-        for (size_t i = 0; i < kXuMaxValues; ++i)
-            *outputs[i] = static_cast<uint8_t>(read[i]);
-    }
-    return outcome == XuOutcome::Succeeded;
-}
-
-bool SetOrlaControlByte(uint8_t commandId, uint8_t value)
-{
-    const uint32_t sent[] = {value};
-    return RunXuCommand(SetOrlaControlByteCommand(commandId), sent, {}) == XuOutcome::Succeeded;
-}
-
-bool GetOrlaControlByte(uint8_t commandId, uint8_t *value)
-{
-    uint32_t read[1] = {};
-    const XuOutcome outcome = RunXuCommand(GetOrlaControlByteCommand(commandId), {}, read);
-    if (outcome != XuOutcome::Failed)
-        *value = static_cast<uint8_t>(read[0]);
-    return outcome == XuOutcome::Succeeded;
-}
-
 int32_t RunSetterRow(const XuControl &row, std::span<const uint32_t> values)
 {
-    return RunExport(row.lines, [&]() -> int32_t {
+    return GuardedCall(row.lines.exception, UVCCAM_FAILED, [&]() -> int32_t {
         const int32_t shown = values.empty() ? 0 : static_cast<int32_t>(values[0]);
         if (row.lines.before != nullptr)
             DebugLog(1, row.lines.before, shown);
@@ -222,7 +162,7 @@ int32_t RunSetterRow(const XuControl &row, std::span<const uint32_t> values)
 int32_t RunGetterRow(const XuControl &row, std::span<uint32_t> values, bool &written)
 {
     written = false;
-    return RunExport(row.lines, [&]() -> int32_t {
+    return GuardedCall(row.lines.exception, UVCCAM_FAILED, [&]() -> int32_t {
         if (!g_bDeviceOpen)
             return UVCCAM_NO_DEVICE;
         const XuOutcome outcome =

@@ -29,15 +29,10 @@ bool ExchangeXuBuffer(ULONG selector, HRESULT &lastResult, const XuReplyTrace *t
 XuOutcome RunXuCommand(const XuCommand &command, std::span<const uint32_t> sent,
                        std::span<uint32_t> read);
 
-// The four generic forms. True on success; the outputs are written once the reply arrived.
-bool SetCameraControlByte(uint8_t commandId, uint8_t value);
-bool GetCameraControlBytes(uint8_t commandId, uint8_t *v1, uint8_t *v2, uint8_t *v3, uint8_t *v4,
-                           uint8_t *v5);
-bool SetOrlaControlByte(uint8_t commandId, uint8_t value);
-bool GetOrlaControlByte(uint8_t commandId, uint8_t *value);
-
 // A setter export from the device check on, under the API lock and the row's catches:
-// 0, -1 or -2. values: the row's request values.
+// 0, -1 or -2. values: the row's request values. The lock keeps two transactions from
+// interleaving on the shared buffer, and the close after a removal from freeing the node under
+// one in flight.
 int32_t RunSetterRow(const XuControl &row, std::span<const uint32_t> values);
 
 // A getter export after its pointer checks, the same way. values receives the row's reply values;

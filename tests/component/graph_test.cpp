@@ -319,6 +319,7 @@ HRESULT WINAPI RefusingTable(DWORD, IRunningObjectTable **)
 TEST_F(Graph, AMissingSampleGrabberFailsTheBuildOfAStillCamera)
 {
     const VcamDevice camera = devices.Add(VCAM_MODEL_SUPPORTED);
+    const LONG objectsBefore = VcamLiveObjects();
     g_graphPlatform.createInstance = NoSampleGrabber;
     LogCapture log;
     EXPECT_EQ(Open(camera), 0);
@@ -327,6 +328,22 @@ TEST_F(Graph, AMissingSampleGrabberFailsTheBuildOfAStillCamera)
     EXPECT_TRUE(log.Contains(L"BuildPreviewGraph Failed....\r\n"));
     EXPECT_FALSE(g_bDeviceOpen.load());
     EXPECT_FALSE(g_pGraph || g_pCaptureFilter || g_pBuilder);
+
+    // As the failed open leaves it today: the graph and the capture filter's variable are
+    // released, but the capture pin found before the failure still holds the camera's filter.
+    ASSERT_TRUE(g_pCameraCapturePin);
+    PIN_INFO pin = {};
+    ASSERT_EQ(g_pCameraCapturePin->QueryPinInfo(&pin), S_OK);
+    EXPECT_NE(pin.pFilter, nullptr) << "the pin belongs to the camera's filter";
+    if (pin.pFilter != nullptr)
+        pin.pFilter->Release();
+    EXPECT_GT(VcamLiveObjects(), objectsBefore) << "the camera's filter and pins are alive";
+
+    // The next open and its close give every object of the camera back.
+    g_graphPlatform = kSystemGraphPlatform;
+    ASSERT_EQ(Open(camera), -1);
+    EXPECT_EQ(DeinitializeDevice(), 0);
+    EXPECT_EQ(VcamLiveObjects(), objectsBefore);
 }
 
 TEST_F(Graph, AFilterGraphThatCannotBeMadeFailsTheOpen)

@@ -332,9 +332,10 @@ TEST_F(Stream, ARebuildThatFailsLeavesThePreviewStopped)
     EXPECT_EQ(g_statuses, (std::vector<int32_t>{3, 4})); // stopped, never started again
     EXPECT_EQ(GraphState(), State_Stopped);
     EXPECT_FALSE(Connected(g_pCameraCapturePin.Get()));
+    // At 30 frames a second a running pin would deliver several frames within the wait.
     const LONG frames = camera.FramesDelivered(VCAM_PIN_CAPTURE);
-    Sleep(200);
-    EXPECT_EQ(camera.FramesDelivered(VCAM_PIN_CAPTURE), frames);
+    EXPECT_FALSE(PumpUntil([&] { return camera.FramesDelivered(VCAM_PIN_CAPTURE) > frames; }, 300))
+        << "the capture pin streams again";
     EXPECT_EQ(Current(0), (Listed{"YUY2", 640, 480, 30})); // the pin took the format
 
     // With the Smart Tee back, the next selection builds the graph again.
@@ -389,7 +390,9 @@ TEST_F(Stream, ACameraWithoutAStillPinHasNoStillFormatsOrStills)
     const VcamDevice camera = OpenCamera(VCAM_MODEL_NO_STILL_PIN);
     Preview(camera);
     EXPECT_EQ(CaptureStillFrame(), -1);
-    Sleep(200);
+    // The graph streams on meanwhile: a still, had one been taken, would have come by now.
+    const LONG frames = camera.FramesDelivered(VCAM_PIN_CAPTURE);
+    ASSERT_TRUE(PumpUntil([&] { return camera.FramesDelivered(VCAM_PIN_CAPTURE) >= frames + 5; }));
     EXPECT_EQ(StillCount(), 0u); // no frame callback ever
     EXPECT_EQ(List(1), std::vector<Listed>{});
     ImageProperty record = Blank();

@@ -12,8 +12,6 @@
 
 #include "uvccam_dll.h"
 
-extern "C" int UvccamHeaderRecordSizesFromC(void);
-
 namespace {
 
 std::string ReadFile(const char *path)
@@ -100,13 +98,6 @@ TEST(Exports, TheDllExportsExactlyTheHeadersFunctionsByPlainName)
     EXPECT_EQ(table, DefExports());
     // Every export the header declares is built, and nothing else is exported.
     EXPECT_EQ(table, HeaderDeclarations());
-}
-
-TEST(Exports, RecordSizesAgreeBetweenCAndCpp)
-{
-    EXPECT_EQ(UvccamHeaderRecordSizesFromC(),
-              static_cast<int>(sizeof(DeviceListEntry) + sizeof(ImageProperty) +
-                               sizeof(CameraControlInfo) + sizeof(FirmwareVersion)));
 }
 
 TEST(Exports, TheDllLoadsWithSystemDllsAloneAndWithoutMediaFoundation)

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <mutex>
 
 namespace {
@@ -9,8 +10,10 @@ namespace {
 constexpr DWORD kDbgPrintExceptionC = 0x40010006;
 constexpr DWORD kDbgPrintExceptionWideC = 0x4001000A;
 
+// The lines since the outermost of the live captures began; each capture reads from its own start.
 std::mutex g_mutex;
 std::vector<std::wstring> g_lines;
+size_t g_captures = 0; // live captures: the handler stays installed while any is alive
 PVOID g_handler = nullptr;
 
 LONG CALLBACK OnException(EXCEPTION_POINTERS *info)
@@ -46,23 +49,29 @@ LONG CALLBACK OnException(EXCEPTION_POINTERS *info)
 
 LogCapture::LogCapture()
 {
-    Clear();
-    if (g_handler == nullptr)
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (g_captures++ == 0) {
+        g_lines.clear();
         g_handler = AddVectoredExceptionHandler(1, OnException);
+    }
+    start_ = g_lines.size();
 }
 
 LogCapture::~LogCapture()
 {
-    if (g_handler != nullptr) {
-        RemoveVectoredExceptionHandler(g_handler);
-        g_handler = nullptr;
-    }
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (--g_captures != 0)
+        return;
+    // Removing does not wait for a handler running on another thread, so the lock may be held.
+    RemoveVectoredExceptionHandler(g_handler);
+    g_handler = nullptr;
+    g_lines.clear();
 }
 
 std::vector<std::wstring> LogCapture::Lines() const
 {
     std::lock_guard<std::mutex> lock(g_mutex);
-    return g_lines;
+    return {g_lines.begin() + static_cast<std::ptrdiff_t>(start_), g_lines.end()};
 }
 
 std::wstring LogCapture::Text() const
@@ -92,5 +101,5 @@ size_t LogCapture::Count(const std::wstring &line) const
 void LogCapture::Clear()
 {
     std::lock_guard<std::mutex> lock(g_mutex);
-    g_lines.clear();
+    start_ = g_lines.size();
 }

@@ -1,46 +1,11 @@
 #include "vcam_fixture.h"
 
 #include <dshow.h>
-#include <wrl/client.h>
 
 #include <stdexcept>
 
 #include "host_window.h"
-
-using Microsoft::WRL::ComPtr;
-
-namespace {
-
-// Owns a VARIANT.
-class Variant {
-public:
-    Variant() { VariantInit(&value_); }
-    Variant(const Variant &) = delete;
-    Variant &operator=(const Variant &) = delete;
-    ~Variant() { VariantClear(&value_); }
-    VARIANT *Get() { return &value_; }
-
-private:
-    VARIANT value_;
-};
-
-// COM on this thread for the duration of a call, if the thread has none yet.
-class ComScope {
-public:
-    ComScope() : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-    ComScope(const ComScope &) = delete;
-    ComScope &operator=(const ComScope &) = delete;
-    ~ComScope()
-    {
-        if (SUCCEEDED(result_))
-            CoUninitialize();
-    }
-
-private:
-    HRESULT result_;
-};
-
-} // namespace
+#include "platform.h"
 
 VcamLibrary &VcamLibrary::Instance()
 {
@@ -115,27 +80,36 @@ void VcamDevices::Unplug(const VcamDevice &device)
         throw std::runtime_error("VcamUnplug failed");
 }
 
-std::vector<std::wstring> VcamDevices::EnumerationOrder()
+void ForEachVideoInputDevice(const std::function<bool(IMoniker *, const std::wstring &)> &visit)
 {
-    ComScope com;
-    std::vector<std::wstring> paths;
     ComPtr<ICreateDevEnum> devices;
     if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER,
                                 IID_PPV_ARGS(&devices))))
-        return paths;
+        return;
     ComPtr<IEnumMoniker> monikers;
     if (devices->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, &monikers, 0) != S_OK)
-        return paths;
+        return;
     ComPtr<IMoniker> moniker;
-    while (monikers->Next(1, &moniker, nullptr) == S_OK) {
+    while (monikers->Next(1, moniker.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
         ComPtr<IPropertyBag> bag;
-        if (SUCCEEDED(moniker->BindToStorage(nullptr, nullptr, IID_PPV_ARGS(&bag)))) {
-            Variant path;
-            V_VT(path.Get()) = VT_BSTR;
-            if (SUCCEEDED(bag->Read(L"DevicePath", path.Get(), nullptr)))
-                paths.emplace_back(V_BSTR(path.Get()));
-        }
-        moniker.Reset();
+        if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_PPV_ARGS(&bag))))
+            continue;
+        vcam::Variant path;
+        V_VT(path.Get()) = VT_BSTR;
+        if (FAILED(bag->Read(L"DevicePath", path.Get(), nullptr)) || V_VT(path.Get()) != VT_BSTR)
+            continue;
+        if (!visit(moniker.Get(), V_BSTR(path.Get())))
+            return;
     }
+}
+
+std::vector<std::wstring> VcamDevices::EnumerationOrder()
+{
+    ComApartment com;
+    std::vector<std::wstring> paths;
+    ForEachVideoInputDevice([&](IMoniker *, const std::wstring &path) {
+        paths.push_back(path);
+        return true;
+    });
     return paths;
 }

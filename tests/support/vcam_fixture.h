@@ -12,8 +12,11 @@
 #pragma once
 
 #include <windows.h>
+#include <objbase.h>
+#include <objidl.h>
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +44,28 @@
     X(WireLogClear)                                                                                \
     X(LiveObjects)                                                                                 \
     X(FramesDelivered)
+
+// COM (single-threaded apartment) on this thread while it lives, as a host initialises it; nothing
+// when the thread has COM already.
+class ComApartment {
+public:
+    ComApartment() : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+    ComApartment(const ComApartment &) = delete;
+    ComApartment &operator=(const ComApartment &) = delete;
+    ~ComApartment()
+    {
+        if (SUCCEEDED(result_))
+            CoUninitialize();
+    }
+
+private:
+    HRESULT result_;
+};
+
+// Walks the video input devices in the system device enumerator's order, handing each moniker and
+// its DevicePath to visit until visit answers false. A device whose property bag or path cannot
+// be read is passed over. Needs COM on the calling thread.
+void ForEachVideoInputDevice(const std::function<bool(IMoniker *, const std::wstring &)> &visit);
 
 // vcam.dll, loaded from the folder of the test program (build/bin) and registered there as the
 // COM server, so that the module a test controls is the one the device enumerator binds. One per

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "device_ids.h"
 #include "discovery.h"
 #include "log_capture.h"
 #include "uvccam.h"
@@ -52,6 +53,7 @@ struct Device {
     HRESULT bagResult = S_OK;
     bool pathReadable = true;
     bool nameReadable = true;
+    HRESULT pathResult = S_OK;
 };
 
 const Device kFirst{UsbPath(kVendor, kProduct, L"7&11&0&0001"), L"Front camera"};
@@ -61,6 +63,9 @@ const Device kOtherProduct{UsbPath(kVendor, L"0012", L"7&44&0&0004"), L"Other pr
 const Device kNoBag{UsbPath(kVendor, kProduct, L"7&55&0&0005"), L"No bag", E_FAIL};
 const Device kNoPath{UsbPath(kVendor, kProduct, L"7&66&0&0006"), L"No path", S_OK, false};
 const Device kNoName{UsbPath(kVendor, kProduct, L"7&77&0&0007"), L"No name", S_OK, true, false};
+// The DevicePath read hands the path with a success other than S_OK.
+const Device kPathFalse{UsbPath(kVendor, kProduct, L"7&88&0&0008"), L"Path false", S_OK, true, true,
+                        S_FALSE};
 
 // The entry a listed device should have: both texts, zeros after them.
 DeviceListEntry EntryOf(const Device &device)
@@ -107,6 +112,7 @@ protected:
         device.bagResult = d.bagResult;
         device.pathReadable = d.pathReadable;
         device.nameReadable = d.nameReadable;
+        device.pathResult = d.pathResult;
         return device;
     }
 
@@ -165,6 +171,9 @@ TEST_F(DiscoveryTest, ListingAndSelectionWhenTheEnumerationFails)
         {"a device whose path cannot be read is passed over", {kNoPath, kFirst}, false, true,
          true, 1, {kFirst}, {},
          {{kNoPath.path, -2}, {kFirst.path, 0, 1}}},
+        {"a path read that succeeds without S_OK counts", {kPathFalse, kFirst}, false, true, true,
+         2, {kPathFalse, kFirst}, {},
+         {{kPathFalse.path, 0, 0}, {kFirst.path, 0, 1}}},
         {"a camera without a name is left out, its slot taken by the next camera",
          {kNoName, kFirst, kSecond}, false, true, true, 2, {kFirst, kSecond}, {},
          {{kNoName.path, 0, 0}, {kSecond.path, 0, 2}}},
@@ -231,8 +240,8 @@ TEST_F(DiscoveryTest, ListingAndSelectionWhenTheEnumerationFails)
             IMoniker *expected = s.kept >= 0 ? &cameras_[s.kept].moniker : nullptr;
             EXPECT_EQ(g_pSelectedMoniker.Get(), expected);
             if (s.kept >= 0) {
-                EXPECT_EQ(cameras_[s.kept].moniker.refs, 2) << "the enumeration's reference";
-                EXPECT_EQ(cameras_[s.kept].bag.refs, 1);
+                EXPECT_EQ(cameras_[s.kept].moniker.refs, 1) << "the selection's reference";
+                EXPECT_EQ(cameras_[s.kept].bag.refs, 0);
             }
             EXPECT_EQ(g_imonikerIndx_vid, c.walked ? c.count : 0) << "only a listing changes it";
             expectFailureLines(log);
@@ -299,7 +308,7 @@ TEST_F(DiscoveryTest, ThePathOfTheKeptMonikerIsReadOrLeftAsItWas)
         EXPECT_EQ(log.Count(c.line), 1u);
         EXPECT_EQ(log.Contains(L"Exception caught in hr:"), !c.written);
         EXPECT_EQ(g_pSelectedMoniker.Get(), &camera.moniker) << "the moniker stays kept";
-        EXPECT_EQ(camera.bag.refs, 1);
+        EXPECT_EQ(camera.bag.refs, 0);
     }
 
     // Nothing kept: nothing written.

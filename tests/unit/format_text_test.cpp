@@ -5,6 +5,7 @@
 
 #include "format_text.h"
 #include "stream_fixture.h"
+#include "video_capabilities.h"
 
 TEST(FrameRateFromInterval, WholeFramesPerSecondTruncated)
 {

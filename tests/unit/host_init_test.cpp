@@ -6,11 +6,10 @@
 #include <vector>
 
 #include "host_window.h"
+#include "host_window_proc.h"
 #include "library_state.h"
 #include "log_capture.h"
 #include "uvccam.h"
-
-LRESULT CALLBACK DeviceStatusProc(HWND, UINT, WPARAM, LPARAM);
 
 namespace {
 std::vector<int32_t> g_statuses;

@@ -16,12 +16,14 @@
 #include <thread>
 #include <vector>
 
+#include "device_lifecycle.h"
 #include "device_notifications.h"
 #include "graph_objects.h"
 #include "host_window.h"
 #include "library_state.h"
 #include "log_capture.h"
 #include "notification_window.h"
+#include "removal_close.h"
 #include "stream_fakes.h"
 #include "uvccam.h"
 
@@ -163,6 +165,8 @@ public:
           savedOpen_(g_bDeviceOpen.load()), savedRemoved_(g_bDeviceRemoved.load())
     {
         std::wmemcpy(savedPath_, g_szDevicePath, kPathChars);
+        // As the library's load does.
+        SetRemovalCloseRoutine(DeInitDShow);
         g_heard.clear();
         g_heardOn.clear();
         g_reaction = Reaction::None;

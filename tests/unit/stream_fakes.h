@@ -1,5 +1,6 @@
 // Fake capture-filter interfaces for the stream exports: each records what the library asked of it
-// and counts the references others hold, so a test sees every argument and every leak.
+// and counts the references others hold (fake_com.h), so a test sees every argument and every
+// leak.
 #pragma once
 
 #include <windows.h>
@@ -8,60 +9,10 @@
 
 #include <functional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "com_stubs.h"
-
-// The interface identifier of T; IQualProp has no __uuidof in MinGW-w64's headers.
-template <typename T>
-inline const IID &IidOf()
-{
-    return __uuidof(T);
-}
-template <>
-inline const IID &IidOf<IQualProp>()
-{
-    return IID_IQualProp;
-}
-
-// One IUnknown for every fake: answers the listed interfaces (minus those a test refuses) and
-// counts references. Fakes live on the test's stack; refs says how many the library still holds.
-template <typename First, typename... Rest>
-class FakeCom : public First, public Rest... {
-public:
-    FakeCom() = default;
-    FakeCom(const FakeCom &) = delete;
-    FakeCom &operator=(const FakeCom &) = delete;
-    virtual ~FakeCom() = default;
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **object) override
-    {
-        if (object == nullptr)
-            return E_POINTER;
-        *object = nullptr;
-        for (const IID &denied : refused)
-            if (IsEqualIID(iid, denied))
-                return E_NOINTERFACE;
-        if (IsEqualIID(iid, IID_IUnknown))
-            *object = static_cast<First *>(this);
-        const std::pair<const IID *, void *> offered[] = {
-            {&IidOf<First>(), static_cast<First *>(this)},
-            {&IidOf<Rest>(), static_cast<Rest *>(this)}...};
-        for (const auto &[offeredIid, offeredPointer] : offered)
-            if (*object == nullptr && IsEqualIID(iid, *offeredIid))
-                *object = offeredPointer;
-        if (*object == nullptr)
-            return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++refs); }
-    ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(--refs); }
-
-    LONG refs = 0;
-    std::vector<IID> refused;
-};
+#include "fake_com.h"
 
 // Put into the pUnk of every media type a fake hands out: DeleteMediaType releases it, so
 // refs returning to 0 shows that every type was freed.
@@ -192,7 +143,6 @@ public:
     FakeFilter() { refused.push_back(IID_IQualProp); } // offered only when a test says so
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **object) override;
-
 
     HRESULT STDMETHODCALLTYPE get_FramesDroppedInRenderer(int *) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE get_FramesDrawn(int *) override { return E_NOTIMPL; }

@@ -122,8 +122,8 @@ TEST_F(XuChannelTest, OpensTheVendorNodeOfTheMatchingDevice)
     EXPECT_EQ(camera.nodeInstancesAskedFor, std::vector<DWORD>{1});
     EXPECT_EQ(g_pKsControl.Get(), static_cast<IKsControl *>(&camera.node));
     // The channel's own filter and topology are given back once the node instance exists.
-    EXPECT_EQ(camera.filter.refs, 1);
-    EXPECT_EQ(camera.node.refs, 3); // the node instance and its control interface
+    EXPECT_EQ(camera.filter.refs, 0);
+    EXPECT_EQ(camera.node.refs, 2); // the node instance and its control interface
     EXPECT_EQ(log.Count(L"Printing device path with InstanceID\r\n"), 2u);
     EXPECT_EQ(log.Count(L" KSTopologyInitialize  Sucesss"), 1u);
 
@@ -142,6 +142,7 @@ TEST_F(XuChannelTest, TheWalkDecidesOnEveryDevice)
         std::wstring path;
         HRESULT bagResult = S_OK;
         bool pathReadable = true;
+        HRESULT pathResult = S_OK;
     };
     struct Case {
         const char *name;
@@ -154,6 +155,7 @@ TEST_F(XuChannelTest, TheWalkDecidesOnEveryDevice)
     const Device other{kOtherVendorPath};
     const Device brokenBag{UsbPath(kVendor, kProduct, L"9&9&9&9"), E_FAIL};
     const Device noPath{UsbPath(kVendor, kProduct, L"8&8&8&8"), S_OK, false};
+    const Device pathFalse{kSupportedPath, S_OK, true, S_FALSE};
     const Case cases[] = {
         {"the walk goes on after the match", {camera, other}, true, true, {1, 1}},
         {"a later bag that cannot be bound fails the open", {camera, brokenBag}, false, false,
@@ -162,6 +164,8 @@ TEST_F(XuChannelTest, TheWalkDecidesOnEveryDevice)
          {0, 0}},
         {"a device without a path is passed over", {noPath, camera}, true, true, {0, 1}},
         {"no device matches", {other}, false, false, {1}},
+        // Only an S_OK read gives the channel a path, where listing takes any success.
+        {"a path read that succeeds without S_OK is passed over", {pathFalse}, false, false, {1}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -171,6 +175,7 @@ TEST_F(XuChannelTest, TheWalkDecidesOnEveryDevice)
             FakeDevice &device = AddDevice(d.path);
             device.bagResult = d.bagResult;
             device.pathReadable = d.pathReadable;
+            device.pathResult = d.pathResult;
         }
 
         EXPECT_EQ(Open(kSupportedPath), c.opened);
@@ -258,7 +263,8 @@ TEST_F(XuChannelTest, OpenReportsSuccessWhileTheChannelStaysClosed)
         cameras_.DetachAll();
         FakeDevice &camera = AddDevice(kSupportedPath);
         camera.nodeInstanceResult = c.nodeInstanceResult;
-        camera.node.answersKsControl = c.answersKsControl;
+        if (!c.answersKsControl)
+            camera.node.refused = {IID_IKsControl};
         LogCapture log;
 
         EXPECT_TRUE(Open(kSupportedPath));
@@ -292,7 +298,8 @@ TEST_F(XuChannelTest, WithoutAFilterOrATopologyTheOpenFails)
         cameras_.DetachAll();
         FakeDevice &camera = AddDevice(kSupportedPath);
         camera.bindResult = c.bindResult;
-        camera.hasTopology = c.hasTopology;
+        if (!c.hasTopology)
+            camera.filter.refused = {__uuidof(IKsTopologyInfo)};
         LogCapture log;
 
         EXPECT_FALSE(Open(kSupportedPath));

@@ -40,7 +40,7 @@ protected:
         g_pUnkOuter.Reset();
         g_bDeviceOpen = false;
         g_xuNodeId = 0;
-        EXPECT_EQ(node.refs, 1) << "the channel kept a reference of the node";
+        EXPECT_EQ(node.refs, 0) << "the channel kept a reference of the node";
     }
 
     // Every GET answers the reply pattern with status at statusAt.

@@ -19,16 +19,6 @@ HRESULT Hand(Interface *object, void **out)
 
 // ---- node ----
 
-HRESULT FakeKsNode::QueryInterface(REFIID iid, void **out)
-{
-    *out = nullptr;
-    if (IsEqualIID(iid, IID_IUnknown))
-        return Hand(static_cast<IUnknown *>(this), out);
-    if (IsEqualIID(iid, IID_IKsControl) && answersKsControl)
-        return Hand(static_cast<IKsControl *>(this), out);
-    return E_NOINTERFACE;
-}
-
 HRESULT FakeKsNode::KsProperty(PKSPROPERTY property, ULONG propertyLength, LPVOID data,
                                ULONG dataLength, ULONG *bytesReturned)
 {
@@ -82,14 +72,6 @@ void FakeKsNode::ClearCalls()
 
 // ---- property bag ----
 
-HRESULT FakePropertyBag::QueryInterface(REFIID iid, void **out)
-{
-    *out = nullptr;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IPropertyBag))
-        return Hand(static_cast<IPropertyBag *>(this), out);
-    return E_NOINTERFACE;
-}
-
 HRESULT FakePropertyBag::Read(LPCOLESTR name, VARIANT *value, IErrorLog *)
 {
     const std::wstring *text = nullptr;
@@ -104,20 +86,10 @@ HRESULT FakePropertyBag::Read(LPCOLESTR name, VARIANT *value, IErrorLog *)
         return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
     value->vt = VT_BSTR;
     value->bstrVal = SysAllocString(text->c_str()); // the caller owns the copy
-    return S_OK;
+    return text == &device_.path ? device_.pathResult : S_OK;
 }
 
 // ---- filter and topology ----
-
-HRESULT FakeFilter::QueryInterface(REFIID iid, void **out)
-{
-    *out = nullptr;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IBaseFilter))
-        return Hand(static_cast<IBaseFilter *>(this), out);
-    if (IsEqualIID(iid, __uuidof(IKsTopologyInfo)) && device_.hasTopology)
-        return Hand(static_cast<IKsTopologyInfo *>(this), out);
-    return E_NOINTERFACE;
-}
 
 HRESULT FakeFilter::get_NumNodes(DWORD *count)
 {
@@ -144,14 +116,6 @@ HRESULT FakeFilter::CreateNodeInstance(DWORD node, REFIID iid, void **out)
 
 // ---- moniker ----
 
-HRESULT FakeMoniker::QueryInterface(REFIID iid, void **out)
-{
-    *out = nullptr;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IMoniker))
-        return Hand(static_cast<IMoniker *>(this), out);
-    return E_NOINTERFACE;
-}
-
 HRESULT FakeMoniker::BindToObject(IBindCtx *, IMoniker *, REFIID iid, void **out)
 {
     *out = nullptr;
@@ -171,7 +135,7 @@ HRESULT FakeMoniker::BindToStorage(IBindCtx *, IMoniker *, REFIID iid, void **ou
 
 bool FakeDevice::AllReleased() const
 {
-    return moniker.refs == 1 && bag.refs == 1 && filter.refs == 1 && node.refs == 1;
+    return moniker.refs == 0 && bag.refs == 0 && filter.refs == 0 && node.refs == 0;
 }
 
 // ---- device enumerator ----
@@ -185,18 +149,6 @@ FakeDeviceEnumerator::FakeDeviceEnumerator(std::vector<FakeDevice *> devices)
 }
 
 FakeDeviceEnumerator::~FakeDeviceEnumerator() { CoRevokeClassObject(cookie_); }
-
-HRESULT FakeDeviceEnumerator::QueryInterface(REFIID iid, void **out)
-{
-    *out = nullptr;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IClassFactory))
-        return Hand(static_cast<IClassFactory *>(this), out);
-    if (IsEqualIID(iid, IID_ICreateDevEnum))
-        return Hand(static_cast<ICreateDevEnum *>(this), out);
-    if (IsEqualIID(iid, IID_IEnumMoniker))
-        return Hand(static_cast<IEnumMoniker *>(this), out);
-    return E_NOINTERFACE;
-}
 
 HRESULT FakeDeviceEnumerator::CreateInstance(IUnknown *outer, REFIID iid, void **out)
 {

@@ -1,6 +1,6 @@
 // Fakes of the kernel-streaming and device-enumeration objects the extension-unit channel talks
-// to. Each fake belongs to the test and is never deleted through its interfaces: its reference
-// count starts at 1 (the test's own), so a count back at 1 means the library gave back all it took.
+// to. Each counts the references others hold on it (fake_com.h): a count back at 0 means the
+// library gave back all it took.
 #pragma once
 
 #include <windows.h>
@@ -10,7 +10,6 @@
 #include <ksproxy.h>
 
 #include <array>
-#include <atomic>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -18,21 +17,20 @@
 #include <vector>
 
 #include "com_stubs.h"
+#include "fake_com.h"
 #include "platform_extras.h"
+
+template <>
+inline const IID &IidOf<IKsControl>()
+{
+    return IID_IKsControl;
+}
 
 using XuBytes = std::array<BYTE, 32>;
 
 // A node type other than the vendor node: the camera terminal.
 inline constexpr GUID kCameraTerminalNode = {
     0xDFF229E6, 0xF70F, 0x11D0, {0xB9, 0x17, 0x00, 0xA0, 0xC9, 0x22, 0x31, 0x96}};
-
-template <typename... Interfaces>
-class FakeObject : public Interfaces... {
-public:
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++refs); }
-    ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(--refs); }
-    std::atomic<LONG> refs{1};
-};
 
 // One KsProperty call as the node saw it.
 struct XuCall {
@@ -47,9 +45,8 @@ struct XuCall {
 
 // The extension-unit node: records every property call and answers GETs with scripted replies.
 // SETs leave the buffer as it came.
-class FakeKsNode final : public FakeObject<IKsControl> {
+class FakeKsNode final : public FakeCom<IKsControl> {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **out) override;
     HRESULT STDMETHODCALLTYPE KsProperty(PKSPROPERTY property, ULONG propertyLength, LPVOID data,
                                          ULONG dataLength, ULONG *bytesReturned) override;
     HRESULT STDMETHODCALLTYPE KsMethod(PKSMETHOD, ULONG, LPVOID, ULONG, ULONG *) override
@@ -64,7 +61,6 @@ public:
     std::vector<XuCall> Calls();
     void ClearCalls();
 
-    bool answersKsControl = true; // false: the node instance has no IKsControl
     XuBytes getReply{};           // every GET's reply, unless one is queued
     std::deque<XuBytes> queuedReplies;
     std::deque<HRESULT> results; // one per call, oldest first; S_OK when empty
@@ -78,10 +74,9 @@ private:
 
 class FakeDevice;
 
-class FakePropertyBag final : public FakeObject<IPropertyBag> {
+class FakePropertyBag final : public FakeCom<IPropertyBag> {
 public:
     explicit FakePropertyBag(FakeDevice &device) : device_(device) {}
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **out) override;
     HRESULT STDMETHODCALLTYPE Read(LPCOLESTR name, VARIANT *value, IErrorLog *log) override;
     HRESULT STDMETHODCALLTYPE Write(LPCOLESTR, VARIANT *) override { return E_NOTIMPL; }
 
@@ -90,10 +85,9 @@ private:
 };
 
 // A capture filter of the channel's own, with its kernel-streaming topology.
-class FakeFilter final : public StubBaseFilter<FakeObject<IBaseFilter, IKsTopologyInfo>> {
+class FakeFilter final : public StubBaseFilter<FakeCom<IBaseFilter, IKsTopologyInfo>> {
 public:
     explicit FakeFilter(FakeDevice &device) : device_(device) {}
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **out) override;
 
     HRESULT STDMETHODCALLTYPE get_NumCategories(DWORD *) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE get_Category(DWORD, GUID *) override { return E_NOTIMPL; }
@@ -114,10 +108,9 @@ private:
     FakeDevice &device_;
 };
 
-class FakeMoniker final : public StubMoniker<FakeObject<IMoniker>> {
+class FakeMoniker final : public StubMoniker<FakeCom<IMoniker>> {
 public:
     explicit FakeMoniker(FakeDevice &device) : device_(device) {}
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **out) override;
     HRESULT STDMETHODCALLTYPE BindToObject(IBindCtx *, IMoniker *, REFIID iid, void **out) override;
     HRESULT STDMETHODCALLTYPE BindToStorage(IBindCtx *, IMoniker *, REFIID iid, void **out) override;
 
@@ -135,11 +128,11 @@ public:
     // What the device is like.
     std::wstring path;
     bool pathReadable = true;             // false: the bag has no DevicePath
+    HRESULT pathResult = S_OK;            // the answer of a DevicePath read that hands the path
     std::wstring friendlyName = L"Fake camera";
     bool nameReadable = true;             // false: the bag has no FriendlyName
     HRESULT bagResult = S_OK;             // BindToStorage's answer
     HRESULT bindResult = S_OK;            // BindToObject's answer
-    bool hasTopology = true;              // the filter answers IKsTopologyInfo
     std::vector<GUID> nodeTypes = {kCameraTerminalNode, KSNODETYPE_DEV_SPECIFIC};
     HRESULT nodeInstanceResult = S_OK;    // CreateNodeInstance's answer
 
@@ -160,12 +153,11 @@ public:
 
 // The system device enumerator, registered in place of the real one for the calling thread's
 // apartment while it lives.
-class FakeDeviceEnumerator final : public FakeObject<ICreateDevEnum, IClassFactory, IEnumMoniker> {
+class FakeDeviceEnumerator final : public FakeCom<IClassFactory, ICreateDevEnum, IEnumMoniker> {
 public:
     explicit FakeDeviceEnumerator(std::vector<FakeDevice *> devices);
     ~FakeDeviceEnumerator();
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **out) override;
     // IClassFactory
     HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown *outer, REFIID iid, void **out) override;
     HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }

@@ -28,25 +28,25 @@ std::vector<std::wstring> Without(const std::vector<std::wstring> &lines, const 
 
 TEST_F(XuTransactionTest, TheGenericFormsSendTheirBytesAndLogTheReply)
 {
+    // Any command identifier, also one no row uses, goes out in the form's shape.
     struct Form {
         const char *name;
+        XuCommand command;
         ULONG selector;
         std::vector<std::pair<int, BYTE>> written; // position, value
         uint8_t statusAt;
-        std::function<bool(uint8_t *)> run; // outputs: up to five bytes
-        int outputs;
+        std::vector<uint32_t> sent;
+        size_t outputs;
         uint8_t outputFirst;
     };
     const Form forms[] = {
-        {"SetCameraControlByte", 7, {{1, 0x21}, {2, 2}, {3, 0x99}}, 8,
-         [](uint8_t *) { return SetCameraControlByte(0x21, 0x99); }, 0, 0},
-        {"GetCameraControlBytes", 7, {{1, 0x21}, {2, 1}}, 8,
-         [](uint8_t *o) { return GetCameraControlBytes(0x21, &o[0], &o[1], &o[2], &o[3], &o[4]); },
-         5, 3},
-        {"SetOrlaControlByte", 6, {{1, 0x31}, {2, 0x77}}, 6,
-         [](uint8_t *) { return SetOrlaControlByte(0x31, 0x77); }, 0, 0},
-        {"GetOrlaControlByte", 6, {{1, 0x30}}, 6,
-         [](uint8_t *o) { return GetOrlaControlByte(0x30, &o[0]); }, 1, 2},
+        {"SetCameraControlByte", SetCameraControlByteCommand(0x21), 7,
+         {{1, 0x21}, {2, 2}, {3, 0x99}}, 8, {0x99}, 0, 0},
+        {"GetCameraControlBytes", GetCameraControlBytesCommand(0x21), 7, {{1, 0x21}, {2, 1}}, 8,
+         {}, 5, 3},
+        {"SetOrlaControlByte", SetOrlaControlByteCommand(0x31), 6, {{1, 0x31}, {2, 0x77}}, 6,
+         {0x77}, 0, 0},
+        {"GetOrlaControlByte", GetOrlaControlByteCommand(0x30), 6, {{1, 0x30}}, 6, {}, 1, 2},
     };
     for (const Form &form : forms) {
         SCOPED_TRACE(form.name);
@@ -54,9 +54,9 @@ TEST_F(XuTransactionTest, TheGenericFormsSendTheirBytesAndLogTheReply)
         ResetReply();
         AnswerWithStatus(form.statusAt, 1);
         LogCapture log;
-        uint8_t outputs[5] = {};
+        std::vector<uint32_t> outputs(form.outputs, 0);
 
-        EXPECT_TRUE(form.run(outputs));
+        EXPECT_EQ(RunXuCommand(form.command, form.sent, outputs), XuOutcome::Succeeded);
 
         const std::vector<XuCall> calls = node.Calls();
         ASSERT_EQ(calls.size(), 2u);
@@ -65,7 +65,7 @@ TEST_F(XuTransactionTest, TheGenericFormsSendTheirBytesAndLogTheReply)
             request[at] = value;
         EXPECT_EQ(Bytes(calls[0].request), request);
         EXPECT_EQ(calls[0].property.Property.Id, form.selector);
-        for (int i = 0; i < form.outputs; ++i)
+        for (size_t i = 0; i < form.outputs; ++i)
             EXPECT_EQ(outputs[i], reply[form.outputFirst + i]);
         const std::wstring line = L"GetVideoControlRequestTRV 51 for control " +
                                   std::to_wstring(form.written[0].second) + L" \n";

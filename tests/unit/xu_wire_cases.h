@@ -278,7 +278,6 @@ inline std::vector<XuWireCase> XuWireCases()
 
 // ---- calling a case's export with the signature its arguments and outputs imply ----
 
-// Calls a setter with the case's arguments.
 inline int32_t CallXuSetter(const XuWireCase &c, void *address)
 {
     const auto &a = c.arguments;

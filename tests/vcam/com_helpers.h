@@ -1,22 +1,15 @@
-// COM helpers of the virtual camera's tests.
+// COM helpers of the virtual camera's tests, beside the vcam's own (platform.h, media_types.h).
 #pragma once
 
 #include <windows.h>
 #include <oleauto.h>
-// strmif.h brings ddraw.h, which must come before ksmedia.h.
 #include <dshow.h>
-#include <ks.h>
-#include <ksmedia.h>
-#include <ksproxy.h>
-#include <wrl/client.h>
 
 #include <string>
 
-using Microsoft::WRL::ComPtr;
-
-// ksproxy.h declares IKsControl without an identifier for __uuidof.
-__CRT_UUID_DECL(IKsControl, 0x28F54685, 0x06FD, 0x11D2, 0xB2, 0x7A, 0x00, 0xA0, 0xC9, 0x22, 0x31,
-                0x96)
+#include "com_holders.h"
+#include "media_types.h"
+#include "platform.h"
 
 // Takes over a reference that a call handed out (MinGW-w64's ComPtr::Attach adds one of its own).
 template <typename T>
@@ -27,78 +20,14 @@ ComPtr<T> Adopt(T *reference)
     return owned;
 }
 
-// COM (single-threaded apartment) on the test's thread, as a host initialises it.
-class ComApartment {
+// A media type the filter handed out in task memory, read as the video format it carries.
+class TaskMediaType : public vcam::TaskMediaTypePtr {
 public:
-    ComApartment() : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-    ComApartment(const ComApartment &) = delete;
-    ComApartment &operator=(const ComApartment &) = delete;
-    ~ComApartment()
-    {
-        if (SUCCEEDED(result_))
-            CoUninitialize();
-    }
-
-private:
-    HRESULT result_;
-};
-
-// Owns a media type handed out in task memory (GetFormat, GetStreamCaps, enumerators).
-class TaskMediaType {
-public:
-    TaskMediaType() = default;
-    TaskMediaType(const TaskMediaType &) = delete;
-    TaskMediaType &operator=(const TaskMediaType &) = delete;
-    ~TaskMediaType() { Reset(); }
-    AM_MEDIA_TYPE **Put()
-    {
-        Reset();
-        return &type_;
-    }
-    AM_MEDIA_TYPE *Get() const { return type_; }
-    AM_MEDIA_TYPE *operator->() const { return type_; }
+    AM_MEDIA_TYPE *operator->() const { return Get(); }
     const VIDEOINFOHEADER &Info() const
     {
-        return *reinterpret_cast<const VIDEOINFOHEADER *>(type_->pbFormat);
+        return *reinterpret_cast<const VIDEOINFOHEADER *>(Get()->pbFormat);
     }
-    void Reset();
-
-private:
-    AM_MEDIA_TYPE *type_ = nullptr;
-};
-
-// Owns task memory of any other kind (frame-rate lists, pin ids).
-template <typename T>
-class TaskMemory {
-public:
-    TaskMemory() = default;
-    TaskMemory(const TaskMemory &) = delete;
-    TaskMemory &operator=(const TaskMemory &) = delete;
-    ~TaskMemory() { CoTaskMemFree(memory_); }
-    T **Put()
-    {
-        CoTaskMemFree(memory_);
-        memory_ = nullptr;
-        return &memory_;
-    }
-    T *Get() const { return memory_; }
-    T &operator[](std::size_t i) const { return memory_[i]; }
-
-private:
-    T *memory_ = nullptr;
-};
-
-// Owns a VARIANT.
-class VariantValue {
-public:
-    VariantValue() { VariantInit(&value_); }
-    VariantValue(const VariantValue &) = delete;
-    VariantValue &operator=(const VariantValue &) = delete;
-    ~VariantValue() { VariantClear(&value_); }
-    VARIANT *Get() { return &value_; }
-
-private:
-    VARIANT value_;
 };
 
 // The moniker of the video input device whose DevicePath is path, or null.
@@ -110,18 +39,3 @@ std::wstring ReadDeviceProperty(const std::wstring &path, const wchar_t *name);
 // The filter's output pin of index (EnumPins order), or null.
 ComPtr<IPin> PinOf(IBaseFilter *filter, int index);
 int PinCount(IBaseFilter *filter);
-
-// {A8E5782B-36E6-4FA1-87F8-83E32B323124}: the extension unit's property set.
-extern const GUID kXuSet;
-extern const GUID kNodeDevSpecific;
-
-// Filters of qedit.dll and evr.dll, which MinGW-w64's headers do not name.
-extern const CLSID kClsidSampleGrabber;
-extern const CLSID kClsidNullRenderer;
-extern const CLSID kClsidEnhancedVideoRenderer;
-// MR_VIDEO_RENDER_SERVICE
-extern const GUID kVideoRenderService;
-
-// The output directory of the tests' files (decoded by a later CTest entry), as a Windows path.
-std::wstring TestOutputPath(const std::wstring &file);
-bool WriteFileBytes(const std::wstring &path, const void *data, std::size_t size);

@@ -3,14 +3,14 @@
 
 #include "com_helpers.h"
 #include "platform_extras.h"
-#include "vcam_fixture.h"
+#include "vcam_test.h"
 
 namespace {
 
 constexpr ULONG kGet = KSPROPERTY_TYPE_GET | KSPROPERTY_TYPE_TOPOLOGY;
 constexpr ULONG kSet = KSPROPERTY_TYPE_SET | KSPROPERTY_TYPE_TOPOLOGY;
 
-class VcamFaults : public ::testing::Test {
+class VcamFaults : public VcamTest {
 protected:
     void SetUp() override
     {
@@ -21,8 +21,7 @@ protected:
     void TearDown() override
     {
         filter.Reset();
-        devices.Vcam().RemoveAllDevices();
-        EXPECT_TRUE(devices.Vcam().WaitForNoLiveObjects());
+        VcamTest::TearDown();
     }
 
     ComPtr<IKsControl> Node()
@@ -39,7 +38,7 @@ protected:
     static HRESULT Request(IKsControl *node, ULONG flags, BYTE data[32])
     {
         KSP_NODE property{};
-        property.Property.Set = kXuSet;
+        property.Property.Set = vcam::kXuPropertySet;
         property.Property.Id = 7;
         property.Property.Flags = flags;
         property.NodeId = 2;
@@ -55,8 +54,6 @@ protected:
         return config;
     }
 
-    ComApartment com;
-    VcamDevices devices;
     VcamDevice camera;
     ComPtr<IBaseFilter> filter;
 };
@@ -137,7 +134,7 @@ TEST_F(VcamFaults, TheFrameRateListFails)
     ASSERT_EQ(Config(0)->GetStreamCaps(0, type.Put(), reinterpret_cast<BYTE *>(&caps)), S_OK);
     const SIZE size = {type.Info().bmiHeader.biWidth, type.Info().bmiHeader.biHeight};
     long count = 0;
-    TaskMemory<LONGLONG> rates;
+    TaskMemPtr<LONGLONG> rates;
     ASSERT_EQ(VcamFailFrameRateList(camera.id, 1), 0);
     EXPECT_EQ(control->GetFrameRateList(capture.Get(), 0, size, &count, rates.Put()), E_FAIL);
     EXPECT_EQ(rates.Get(), nullptr);

@@ -8,7 +8,7 @@
 
 #include "com_helpers.h"
 #include "uvccam_ids.h"
-#include "vcam_fixture.h"
+#include "vcam_test.h"
 
 namespace {
 
@@ -19,17 +19,7 @@ std::wstring Lower(std::wstring text)
     return text;
 }
 
-class VcamFilter : public ::testing::Test {
-protected:
-    void TearDown() override
-    {
-        devices.Vcam().RemoveAllDevices();
-        EXPECT_TRUE(devices.Vcam().WaitForNoLiveObjects());
-    }
-
-    ComApartment com;
-    VcamDevices devices;
-};
+using VcamFilter = VcamTest;
 
 GUID PinCategory(IPin *pin)
 {
@@ -359,7 +349,7 @@ TEST_F(VcamFilter, EachCapabilityHasAFrameRateListOfItsOwn)
     for (std::size_t i = 0; i < caps.size(); ++i) {
         const SIZE size = {caps[i].width, caps[i].height};
         long count = 0;
-        TaskMemory<LONGLONG> rates;
+        TaskMemPtr<LONGLONG> rates;
         ASSERT_EQ(control->GetFrameRateList(capture.Get(), static_cast<long>(i), size, &count,
                                             rates.Put()),
                   S_OK);
@@ -379,7 +369,7 @@ TEST_F(VcamFilter, EachCapabilityHasAFrameRateListOfItsOwn)
     }
     EXPECT_TRUE(ntscRate) << "one capability runs at 29.97";
     long count = 0;
-    TaskMemory<LONGLONG> rates;
+    TaskMemPtr<LONGLONG> rates;
     EXPECT_EQ(control->GetFrameRateList(capture.Get(), static_cast<long>(caps.size()),
                                         SIZE{640, 480}, &count, rates.Put()),
               E_INVALIDARG);

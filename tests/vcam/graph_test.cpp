@@ -14,7 +14,8 @@
 
 #include "com_helpers.h"
 #include "host_window.h"
-#include "vcam_fixture.h"
+#include "test_output.h"
+#include "vcam_test.h"
 
 namespace {
 
@@ -135,14 +136,8 @@ int BarsInOrder(const std::vector<Rgb> &pixels, int width, int row)
     return next;
 }
 
-class VcamGraph : public ::testing::Test {
+class VcamGraph : public VcamTest {
 protected:
-    void TearDown() override
-    {
-        devices.Vcam().RemoveAllDevices();
-        EXPECT_TRUE(devices.Vcam().WaitForNoLiveObjects());
-    }
-
     // Everything of one graph, released in reverse order by the destructor.
     struct Graph {
         ComPtr<IBaseFilter> camera, smartTee, renderer, grabberFilter, nullRenderer;
@@ -183,7 +178,7 @@ protected:
             EXPECT_EQ(config->SetFormat(current.Get()), S_OK);
         }
 
-        ASSERT_EQ(Create(kClsidEnhancedVideoRenderer, g.renderer), S_OK);
+        ASSERT_EQ(Create(CLSID_EnhancedVideoRenderer, g.renderer), S_OK);
         // Wine's renderer (8.0) crashes when its own mixer is disconnected: it gets one of ours,
         // swapped for a fresh one before the graph goes (Release), as the library does.
         ComPtr<IMFVideoRenderer> videoRenderer;
@@ -193,15 +188,15 @@ protected:
         ASSERT_EQ(videoRenderer->InitializeRenderer(g.mixer.Get(), nullptr), S_OK);
         ComPtr<IMFGetService> service;
         ASSERT_EQ(g.renderer.As(&service), S_OK);
-        ASSERT_EQ(service->GetService(kVideoRenderService, IID_PPV_ARGS(&g.display)), S_OK);
+        ASSERT_EQ(service->GetService(MR_VIDEO_RENDER_SERVICE, IID_PPV_ARGS(&g.display)), S_OK);
         ASSERT_EQ(g.display->SetVideoWindow(window.Handle()), S_OK);
         g.display->SetAspectRatioMode(MFVideoARMode_PreservePicture);
         ASSERT_EQ(g.graph->AddFilter(g.renderer.Get(), L"Enhanced Video Renderer"), S_OK);
         ASSERT_EQ(Create(CLSID_SmartTee, g.smartTee), S_OK);
         ASSERT_EQ(g.graph->AddFilter(g.smartTee.Get(), L"SmartTee"), S_OK);
-        ASSERT_EQ(Create(kClsidSampleGrabber, g.grabberFilter), S_OK);
+        ASSERT_EQ(Create(CLSID_SampleGrabber, g.grabberFilter), S_OK);
         ASSERT_EQ(g.graph->AddFilter(g.grabberFilter.Get(), L"Sample Grabber"), S_OK);
-        ASSERT_EQ(Create(kClsidNullRenderer, g.nullRenderer), S_OK);
+        ASSERT_EQ(Create(CLSID_NullRenderer, g.nullRenderer), S_OK);
         ASSERT_EQ(g.graph->AddFilter(g.nullRenderer.Get(), L"Null Renderer"), S_OK);
 
         ASSERT_EQ(g.builder->FindPin(g.camera.Get(), PINDIR_OUTPUT, nullptr, nullptr, TRUE, 0,
@@ -257,8 +252,6 @@ protected:
         g.display->SetVideoPosition(nullptr, &client);
     }
 
-    ComApartment com;
-    VcamDevices devices;
     HostWindow window{640, 520};
     StillCatcher catcher;
 };
@@ -354,8 +347,8 @@ TEST_F(VcamGraph, MjpgFramesAndYuy2StillsCarryTheirFormats)
 
         ComPtr<IBaseFilter> grabbers[2], sinks[2];
         for (int i = 0; i < 2; ++i) {
-            ASSERT_EQ(Create(kClsidSampleGrabber, grabbers[i]), S_OK);
-            ASSERT_EQ(Create(kClsidNullRenderer, sinks[i]), S_OK);
+            ASSERT_EQ(Create(CLSID_SampleGrabber, grabbers[i]), S_OK);
+            ASSERT_EQ(Create(CLSID_NullRenderer, sinks[i]), S_OK);
             ASSERT_EQ(graph->AddFilter(grabbers[i].Get(), i == 0 ? L"Frames" : L"Stills"), S_OK);
             ASSERT_EQ(graph->AddFilter(sinks[i].Get(), i == 0 ? L"Sink 0" : L"Sink 1"), S_OK);
             ComPtr<ISampleGrabber> grabber;

@@ -12,32 +12,11 @@
 
 #include "frame_source.h"
 #include "jpeg_encoder.h"
+#include "test_output.h"
 
 namespace {
 
 using vcam::PixelFormat;
-
-std::string OutputPath(const std::string &file)
-{
-    std::string dir = "Z:" VCAM_TEST_OUTPUT_DIR;
-    for (auto &c : dir)
-        if (c == '/')
-            c = '\\';
-    CreateDirectoryA(dir.c_str(), nullptr);
-    return dir + "\\" + file;
-}
-
-bool WriteBytes(const std::string &path, const void *data, std::size_t size)
-{
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD written = 0;
-    BOOL ok = WriteFile(file, data, static_cast<DWORD>(size), &written, nullptr);
-    CloseHandle(file);
-    return ok && written == size;
-}
 
 // The markers of a JPEG up to its scan, and whether the entropy-coded data after it is clean
 // (every 0xFF stuffed, EOI last).
@@ -125,15 +104,16 @@ TEST(JpegEncoder, WritesPicturesForTheSystemDecoder)
     for (const auto &[width, height] : sizes) {
         std::vector<std::uint8_t> rgb = vcam::RenderRgb24(width, height, 12345);
         std::vector<std::uint8_t> jpeg = vcam::EncodeJpeg(rgb.data(), width, height, 90);
-        std::string base = "pattern_" + std::to_string(width) + "x" + std::to_string(height);
-        ASSERT_TRUE(WriteBytes(OutputPath(base + ".jpg"), jpeg.data(), jpeg.size()));
+        const std::wstring base =
+            L"pattern_" + std::to_wstring(width) + L"x" + std::to_wstring(height);
+        ASSERT_TRUE(WriteFileBytes(TestOutputPath(base + L".jpg"), jpeg.data(), jpeg.size()));
         if (width < 64)
             continue;
         std::string header =
             "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
         std::vector<std::uint8_t> ppm(header.begin(), header.end());
         ppm.insert(ppm.end(), rgb.begin(), rgb.end());
-        ASSERT_TRUE(WriteBytes(OutputPath(base + ".ref.ppm"), ppm.data(), ppm.size()));
+        ASSERT_TRUE(WriteFileBytes(TestOutputPath(base + L".ref.ppm"), ppm.data(), ppm.size()));
     }
 }
 

@@ -10,7 +10,7 @@
 #include "com_helpers.h"
 #include "host_window.h"
 #include "platform_extras.h"
-#include "vcam_fixture.h"
+#include "vcam_test.h"
 
 namespace {
 
@@ -76,15 +76,8 @@ public:
     HWND topLevel = nullptr, messageOnly = nullptr;
 };
 
-class VcamUnplugTest : public ::testing::Test {
+class VcamUnplugTest : public VcamTest {
 protected:
-    void TearDown() override
-    {
-        devices.Vcam().RemoveAllDevices();
-        EXPECT_TRUE(devices.Vcam().WaitForNoLiveObjects());
-    }
-    ComApartment com;
-    VcamDevices devices;
     Listeners listeners;
 };
 
@@ -151,7 +144,7 @@ TEST_F(VcamUnplugTest, EveryCallOfAnUnpluggedDevicesObjectsFails)
     DWORD nodes = 0;
     EXPECT_EQ(topology->get_NumNodes(&nodes), kRemoved);
     KSP_NODE property{};
-    property.Property.Set = kXuSet;
+    property.Property.Set = vcam::kXuPropertySet;
     property.Property.Id = 7;
     property.Property.Flags = KSPROPERTY_TYPE_GET | KSPROPERTY_TYPE_TOPOLOGY;
     property.NodeId = 2;
@@ -182,7 +175,7 @@ TEST_F(VcamUnplugTest, UnpluggingARunningDeviceStopsItsStream)
         S_OK);
     ComPtr<IBaseFilter> sink;
     ASSERT_EQ(
-        CoCreateInstance(kClsidNullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&sink)),
+        CoCreateInstance(CLSID_NullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&sink)),
         S_OK);
     ASSERT_EQ(graph->AddFilter(filter.Get(), L"Camera"), S_OK);
     ASSERT_EQ(graph->AddFilter(sink.Get(), L"Sink"), S_OK);

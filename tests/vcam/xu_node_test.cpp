@@ -7,7 +7,7 @@
 
 #include "com_helpers.h"
 #include "platform_extras.h"
-#include "vcam_fixture.h"
+#include "vcam_test.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ Buffer Bytes(std::initializer_list<std::pair<int, BYTE>> values)
 }
 
 HRESULT Request(IKsControl *control, ULONG flags, ULONG selector, Buffer &data,
-                ULONG node = kXuNode, const GUID &set = kXuSet,
+                ULONG node = kXuNode, const GUID &set = vcam::kXuPropertySet,
                 ULONG propertyLength = sizeof(KSP_NODE), ULONG dataLength = 32,
                 ULONG *returned = nullptr)
 {
@@ -42,14 +42,8 @@ HRESULT Request(IKsControl *control, ULONG flags, ULONG selector, Buffer &data,
                                data.bytes, dataLength, returned != nullptr ? returned : &ignored);
 }
 
-class VcamXuNode : public ::testing::Test {
+class VcamXuNode : public VcamTest {
 protected:
-    void TearDown() override
-    {
-        devices.Vcam().RemoveAllDevices();
-        EXPECT_TRUE(devices.Vcam().WaitForNoLiveObjects());
-    }
-
     // The node's IKsControl, from a filter instance of its own, as the library opens it.
     ComPtr<IKsControl> OpenNode(const std::wstring &path)
     {
@@ -63,9 +57,6 @@ protected:
             node.As(&control);
         return control;
     }
-
-    ComApartment com;
-    VcamDevices devices;
 };
 
 } // namespace
@@ -82,7 +73,7 @@ TEST_F(VcamXuNode, TheTopologyHasTheExtensionUnitAmongOtherNodes)
     for (DWORD i = 0; i < nodes; ++i) {
         GUID type{};
         ASSERT_EQ(topology->get_NodeType(i, &type), S_OK);
-        if (type == kNodeDevSpecific)
+        if (type == KSNODETYPE_DEV_SPECIFIC)
             devSpecific.push_back(i);
     }
     EXPECT_EQ(devSpecific, std::vector<DWORD>{kXuNode});
@@ -131,7 +122,7 @@ TEST_F(VcamXuNode, EachModelOffersTheNodeItsDriverHas)
         for (DWORD i = 0; i < nodes; ++i) {
             GUID type{};
             topology->get_NodeType(i, &type);
-            found = found || type == kNodeDevSpecific;
+            found = found || type == KSNODETYPE_DEV_SPECIFIC;
         }
         EXPECT_EQ(found, c.devSpecific) << c.model;
 
@@ -158,10 +149,10 @@ TEST_F(VcamXuNode, ASetRunsTheCommandAndTheGetBringsItsReply)
     ASSERT_NE(node, nullptr);
     Buffer data = Bytes({{1, 0x01}, {2, 2}, {3, 0x2A}});
     ULONG returned = 99;
-    ASSERT_EQ(Request(node.Get(), kSet, 7, data, kXuNode, kXuSet, sizeof(KSP_NODE), 32, &returned),
+    ASSERT_EQ(Request(node.Get(), kSet, 7, data, kXuNode, vcam::kXuPropertySet, sizeof(KSP_NODE), 32, &returned),
               S_OK);
     EXPECT_EQ(returned, 0u);
-    ASSERT_EQ(Request(node.Get(), kGet, 7, data, kXuNode, kXuSet, sizeof(KSP_NODE), 32, &returned),
+    ASSERT_EQ(Request(node.Get(), kGet, 7, data, kXuNode, vcam::kXuPropertySet, sizeof(KSP_NODE), 32, &returned),
               S_OK);
     EXPECT_EQ(returned, 32u);
     EXPECT_EQ(data.bytes[1], 0x01);
@@ -217,17 +208,17 @@ TEST_F(VcamXuNode, RequestsThatDoNotMatchTheUnitFailAsADriverFailsThem)
     } cases[] = {
         {"another property set", kSet, 7, kXuNode, &otherSet, sizeof(KSP_NODE), 32,
          HRESULT_FROM_WIN32(ERROR_SET_NOT_FOUND)},
-        {"no topology flag", KSPROPERTY_TYPE_SET, 7, kXuNode, &kXuSet, sizeof(KSP_NODE), 32,
+        {"no topology flag", KSPROPERTY_TYPE_SET, 7, kXuNode, &vcam::kXuPropertySet, sizeof(KSP_NODE), 32,
          HRESULT_FROM_WIN32(ERROR_SET_NOT_FOUND)},
-        {"another node", kSet, 7, 1, &kXuSet, sizeof(KSP_NODE), 32,
+        {"another node", kSet, 7, 1, &vcam::kXuPropertySet, sizeof(KSP_NODE), 32,
          HRESULT_FROM_WIN32(ERROR_NOT_FOUND)},
         {"basic support", KSPROPERTY_TYPE_BASICSUPPORT | KSPROPERTY_TYPE_TOPOLOGY, 7, kXuNode,
-         &kXuSet, sizeof(KSP_NODE), 32, E_INVALIDARG},
-        {"a KSPROPERTY, not a KSP_NODE", kSet, 7, kXuNode, &kXuSet, sizeof(KSPROPERTY), 32,
+         &vcam::kXuPropertySet, sizeof(KSP_NODE), 32, E_INVALIDARG},
+        {"a KSPROPERTY, not a KSP_NODE", kSet, 7, kXuNode, &vcam::kXuPropertySet, sizeof(KSPROPERTY), 32,
          E_INVALIDARG},
-        {"a short data buffer", kGet, 7, kXuNode, &kXuSet, sizeof(KSP_NODE), 16,
+        {"a short data buffer", kGet, 7, kXuNode, &vcam::kXuPropertySet, sizeof(KSP_NODE), 16,
          HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER)},
-        {"a SET of the firmware version", kSet, 1, kXuNode, &kXuSet, sizeof(KSP_NODE), 32,
+        {"a SET of the firmware version", kSet, 1, kXuNode, &vcam::kXuPropertySet, sizeof(KSP_NODE), 32,
          HRESULT_FROM_WIN32(ERROR_GEN_FAILURE)},
     };
     for (const Case &c : cases) {
@@ -238,7 +229,7 @@ TEST_F(VcamXuNode, RequestsThatDoNotMatchTheUnitFailAsADriverFailsThem)
             << c.what;
     }
     KSP_NODE property{};
-    property.Property.Set = kXuSet;
+    property.Property.Set = vcam::kXuPropertySet;
     property.Property.Id = 7;
     property.Property.Flags = kGet;
     property.NodeId = kXuNode;
@@ -267,7 +258,7 @@ TEST_F(VcamXuNode, TheWireLogKeepsEachRequestAndReplyInOrder)
     ASSERT_EQ(VcamWireLogGet(camera.id, 1, &get), 0);
     ASSERT_EQ(VcamWireLogGet(camera.id, 2, &wrongNode), 0);
     EXPECT_EQ(VcamWireLogGet(camera.id, 3, &set), -1);
-    EXPECT_EQ(set.set, kXuSet);
+    EXPECT_EQ(set.set, vcam::kXuPropertySet);
     EXPECT_EQ(set.selector, 7u);
     EXPECT_EQ(set.flags, 0x10000002u);
     EXPECT_EQ(get.flags, 0x10000001u);

@@ -120,7 +120,6 @@ public:
 
     // A SET request: false when the selector takes no SET (the firmware version).
     bool Set(unsigned long selector, const XuData &command);
-    // A GET request: the reply.
     XuData Get(unsigned long selector) const;
 
     void SetVersionBytes(const std::array<std::uint8_t, 6> &bytes) { version_ = bytes; }

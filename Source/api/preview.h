@@ -1,0 +1,8 @@
+// The preview in the host window.
+#pragma once
+
+#include <cstdint>
+
+// Fits the video into the host window's client area: 0 (also when the renderer refuses),
+// -2 no device open, -1 no display control.
+int32_t SetVideoWindowPosition(int32_t width, int32_t height);
