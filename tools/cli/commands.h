@@ -18,7 +18,7 @@ void PrintCommandHelp(const CommandSpec &command);
 class Session;
 
 // Shared by the commands and the demo.
-void PrintCameraInfo(const Session &session);
+void PrintCameraInfo(Session &session);
 void PrintPinFormats(bool stillPin);
 // Asks for one still and pumps until it arrives; Failure when it does not within seconds.
 std::vector<unsigned char> AwaitStill(Session &session, int seconds);

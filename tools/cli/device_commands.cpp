@@ -37,7 +37,7 @@ int RunList(const Invocation &)
     return 0;
 }
 
-void PrintCameraInfo(const Session &session)
+void PrintCameraInfo(Session &session)
 {
     const Camera &camera = session.Opened();
     Print(Format("camera [%u] %s", static_cast<unsigned>(camera.index), camera.name.c_str()));
@@ -48,8 +48,7 @@ void PrintCameraInfo(const Session &session)
         Print("unique id not available (no vendor channel)");
         return;
     }
-    FirmwareVersion version = {};
-    Check("GetFirmwareVersion", Uvccam().GetFirmwareVersion(&version));
+    const FirmwareVersion &version = session.Firmware();
     Print(Format("firmware version %d.%d.%d.%d", static_cast<int>(version.major),
                  static_cast<int>(version.minor), static_cast<int>(version.revision),
                  static_cast<int>(version.build)));

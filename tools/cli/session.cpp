@@ -97,7 +97,7 @@ Session::Session(const std::string &cameraSelector, CameraNeed need, bool showWi
         if (opened != UVCCAM_DEVICE_READY &&
             Uvccam().GetImageProperty(0, nullptr) == UVCCAM_NO_DEVICE)
             LibraryFailed("InitializeDevice", opened, "the camera could not be opened");
-        vendorChannel_ = opened == UVCCAM_DEVICE_READY;
+        openedReady_ = opened == UVCCAM_DEVICE_READY;
         hasCamera_ = true;
     } catch (...) {
         Close();
@@ -123,9 +123,17 @@ void Session::Close()
     g_session = nullptr;
 }
 
-void Session::RequireVendorChannel() const
+bool Session::VendorChannel()
 {
-    if (!vendorChannel_)
+    if (vendorChannel_ < 0)
+        vendorChannel_ =
+            hasCamera_ && openedReady_ && Uvccam().GetFirmwareVersion(&firmware_) == UVCCAM_OK;
+    return vendorChannel_ != 0;
+}
+
+void Session::RequireVendorChannel()
+{
+    if (!VendorChannel())
         throw Failure("the camera is open without its vendor channel (extension unit): vendor "
                       "controls cannot be reached");
 }

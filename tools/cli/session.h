@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "uvccam.h"
+
 namespace cli {
 
 struct Camera {
@@ -44,10 +46,14 @@ public:
 
     bool HasCamera() const { return hasCamera_; }
     const Camera &Opened() const { return camera_; }
-    // InitializeDevice answered ready: the extension unit (vendor controls) is open.
-    bool VendorChannel() const { return vendorChannel_; }
+    // The extension unit (vendor controls) answers. InitializeDevice's "ready" only says that the
+    // camera's topology could be read; whether the channel opened shows when a vendor getter
+    // reads: the firmware version, a read that changes nothing (asked once, when first needed).
+    bool VendorChannel();
+    // The firmware version that read answered; zeros without a vendor channel.
+    const FirmwareVersion &Firmware() const { return firmware_; }
     // Throws Failure when the vendor controls cannot be reached.
-    void RequireVendorChannel() const;
+    void RequireVendorChannel();
     HWND Window() const { return window_; }
 
     // Pumps the window's messages until done() holds, timeoutMs passes (INFINITE: never), Ctrl+C
@@ -72,7 +78,9 @@ private:
     HWND window_ = nullptr;
     bool libraryStarted_ = false;
     bool hasCamera_ = false;
-    bool vendorChannel_ = false;
+    bool openedReady_ = false;
+    int vendorChannel_ = -1; // not asked yet
+    FirmwareVersion firmware_ = {};
     bool removed_ = false;
     Camera camera_;
     std::vector<int32_t> statuses_;
