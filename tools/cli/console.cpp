@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "log_capture.h"
+#include "library_log.h"
 #include "text.h"
 
 namespace cli {

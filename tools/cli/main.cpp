@@ -10,7 +10,7 @@
 #include "console.h"
 #include "errors.h"
 #include "library.h"
-#include "log_capture.h"
+#include "library_log.h"
 #include "text.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "log_capture.h"
+#include "library_log.h"
 
 #include <windows.h>
 
