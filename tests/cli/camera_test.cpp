@@ -343,6 +343,38 @@ TEST_F(Camera, WatchSeesTheUnplugOfTheOpenCamera)
     EXPECT_EQ(lines[2], "watch ended: 1 event(s)");
 }
 
+struct ProcessWindow {
+    DWORD processId;
+    HWND found;
+};
+
+BOOL CALLBACK FindToolWindow(HWND window, LPARAM param)
+{
+    auto *wanted = reinterpret_cast<ProcessWindow *>(param);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    wchar_t title[64] = {};
+    GetWindowTextW(window, title, 64);
+    if (owner == wanted->processId && std::wstring(title) == L"uvccam preview") {
+        wanted->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+TEST_F(Camera, ClosingThePreviewWindowEndsThePreviewCleanly)
+{
+    ToolProcess preview({"preview", "--seconds", "0"});
+    ASSERT_TRUE(preview.WaitForOutput("previewing Virtual UVC Camera until", 30000));
+    ProcessWindow window = {preview.ProcessId(), nullptr};
+    EnumWindows(FindToolWindow, reinterpret_cast<LPARAM>(&window));
+    ASSERT_NE(window.found, nullptr);
+    PostMessageW(window.found, WM_CLOSE, 0, 0);
+    const ToolResult result = preview.Finish(30000);
+    EXPECT_EQ(result.exitCode, 0u) << result.err;
+    EXPECT_EQ(result.OutLines().back(), "preview stopped: the window was closed");
+}
+
 TEST_F(Camera, LogFileHoldsTheLibrarysLinesStampedInOrder)
 {
     const std::string log = OutputFolder() + "\\info.log";
