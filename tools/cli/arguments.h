@@ -25,6 +25,7 @@ struct CommandSpec {
     int maxArguments; // -1: no limit
     std::vector<OptionSpec> options;
     int (*run)(const Invocation &);
+    void (*moreHelp)() = nullptr; // help made from a table, after details
 };
 
 struct Invocation {

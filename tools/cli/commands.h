@@ -14,6 +14,9 @@ const std::vector<CommandSpec> &Commands();
 void PrintOverview(void (*print)(const std::string &));
 // One command's usage and details.
 void PrintCommandHelp(const CommandSpec &command);
+// The controls' names (and the vendor controls' values), from their tables.
+void PrintStandardControls();
+void PrintVendorControls();
 
 class Session;
 

@@ -1,5 +1,6 @@
 // get and set: the standard controls by name.
 #include <climits>
+#include <cstring>
 
 #include "commands.h"
 #include "console.h"
@@ -62,6 +63,19 @@ void PrintControl(const StandardControl &control)
 }
 
 } // namespace
+
+void PrintStandardControls()
+{
+    std::string line = "  NAME:";
+    for (const StandardControl &control : kControls) {
+        if (line.size() + std::strlen(control.name) + 2 > 96) {
+            Print(line);
+            line = "   ";
+        }
+        line += std::string(" ") + control.name;
+    }
+    Print(line);
+}
 
 int RunControlGet(const Invocation &invocation)
 {

@@ -62,6 +62,8 @@ void PrintCommandHelp(const CommandSpec &command)
         Print(details.substr(start, end - start));
         start = end == std::string::npos ? details.size() : end + 1;
     }
+    if (command.moreHelp != nullptr)
+        command.moreHelp();
 }
 
 int RunHelp(const Invocation &invocation)

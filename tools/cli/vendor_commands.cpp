@@ -40,12 +40,14 @@ struct VendorControl {
 // The range getters' five values in the camera's reply order.
 const std::vector<const char *> kRangeValues = {"current", "minimum", "maximum", "default", "step"};
 
+// The rows name the exports as members of Library, so the table exists before the library is
+// loaded (the help lists it) and calls what is loaded.
 template <typename T>
-Getter Range(int32_t (*fn)(T *, T *, T *, T *, T *))
+Getter Range(int32_t (*Library::*fn)(T *, T *, T *, T *, T *))
 {
     return [fn](int64_t *out) {
         T v[5] = {};
-        const int32_t answer = fn(&v[0], &v[1], &v[2], &v[3], &v[4]);
+        const int32_t answer = (Uvccam().*fn)(&v[0], &v[1], &v[2], &v[3], &v[4]);
         for (int i = 0; i < 5; ++i)
             out[i] = v[i];
         return answer;
@@ -53,92 +55,91 @@ Getter Range(int32_t (*fn)(T *, T *, T *, T *, T *))
 }
 
 template <typename T>
-Getter One(int32_t (*fn)(T *))
+Getter One(int32_t (*Library::*fn)(T *))
 {
     return [fn](int64_t *out) {
         T v = {};
-        const int32_t answer = fn(&v);
+        const int32_t answer = (Uvccam().*fn)(&v);
         out[0] = v;
         return answer;
     };
 }
 
 template <typename T>
-Setter SetOne(int32_t (*fn)(T))
+Setter SetOne(int32_t (*Library::*fn)(T))
 {
-    return [fn](const int64_t *in) { return fn(static_cast<T>(in[0])); };
+    return [fn](const int64_t *in) { return (Uvccam().*fn)(static_cast<T>(in[0])); };
 }
 
 const std::vector<VendorControl> &VendorControls()
 {
-    const Library &u = Uvccam();
     static const std::vector<VendorControl> controls = {
-        {"brightness", kRangeValues, "GetBrightness", Range(u.GetBrightness), "SetBrightness", 1,
-         kByte, SetOne(u.SetBrightness)},
-        {"contrast", kRangeValues, "GetContrast", Range(u.GetContrast), "SetContrast", 1, kByte,
-         SetOne(u.SetContrast)},
-        {"saturation", kRangeValues, "GetSaturation", Range(u.GetSaturation), "SetSaturation", 1,
-         kByte, SetOne(u.SetSaturation)},
-        {"sharpness", kRangeValues, "GetSharpness", Range(u.GetSharpness), "SetSharpness", 1,
-         kByte, SetOne(u.SetSharpness)},
-        {"gain", kRangeValues, "GetGain", Range(u.GetGain), "SetGain", 1, kByte, SetOne(u.SetGain)},
-        {"gamma", kRangeValues, "GetGamma", Range(u.GetGamma), "SetGamma", 1, kWord,
-         SetOne(u.SetGamma)},
-        {"white-balance", kRangeValues, "GetWhiteBalance", Range(u.GetWhiteBalance),
-         "SetWhiteBalance", 1, kWord, SetOne(u.SetWhiteBalance)},
-        {"exposure", kRangeValues, "GetExposure", Range(u.GetExposure), "SetExposure", 1, kInt32,
-         SetOne(u.SetExposure)},
-        {"auto-exposure", {"state"}, "GetAutoExposure", One(u.GetAutoExposure), "SetAutoExposure",
-         1, kByte, SetOne(u.SetAutoExposure)},
-        {"auto-white-balance", {"state"}, "GetAutoWhiteBalance", One(u.GetAutoWhiteBalance),
-         "SetAutoWhiteBalance", 1, kByte, SetOne(u.SetAutoWhiteBalance)},
-        {"led-brightness", {"value"}, "GetLEDBrightness", One(u.GetLEDBrightness),
-         "SetLEDBrightness", 1, kByte, SetOne(u.SetLEDBrightness)},
-        {"led-state", {"state"}, "GetLEDCurrentState", One(u.GetLEDCurrentState),
-         "SetLEDCurrentState", 1, kByte, SetOne(u.SetLEDCurrentState)},
-        {"game-mode", {"mode"}, "GetGameMode", One(u.GetGameMode), "SetGameMode", 1, kByte,
-         SetOne(u.SetGameMode)},
-        {"scene-mode", {"mode"}, "GetOrlaCamSceneMode", One(u.GetOrlaCamSceneMode),
-         "SetOrlaCamSceneMode", 1, kByte, SetOne(u.SetOrlaCamSceneMode)},
-        {"effects-mode", {"mode"}, "GetOrlaCamEffectsMode", One(u.GetOrlaCamEffectsMode),
-         "SetOrlaCamEffectsMode", 1, kByte, SetOne(u.SetOrlaCamEffectsMode)},
-        {"denoise", {"value"}, "GetOrlaCamDenoiseValue", One(u.GetOrlaCamDenoiseValue),
-         "SetOrlaCamDenoiseValue", 1, kByte, SetOne(u.SetOrlaCamDenoiseValue)},
-        {"flip", {"mode"}, "GetOrlaCamFlipMode", One(u.GetOrlaCamFlipMode), "SetOrlaCamFlipMode", 1,
-         kByte, SetOne(u.SetOrlaCamFlipMode)},
+        {"brightness", kRangeValues, "GetBrightness", Range(&Library::GetBrightness), "SetBrightness", 1,
+         kByte, SetOne(&Library::SetBrightness)},
+        {"contrast", kRangeValues, "GetContrast", Range(&Library::GetContrast), "SetContrast", 1, kByte,
+         SetOne(&Library::SetContrast)},
+        {"saturation", kRangeValues, "GetSaturation", Range(&Library::GetSaturation), "SetSaturation", 1,
+         kByte, SetOne(&Library::SetSaturation)},
+        {"sharpness", kRangeValues, "GetSharpness", Range(&Library::GetSharpness), "SetSharpness", 1,
+         kByte, SetOne(&Library::SetSharpness)},
+        {"gain", kRangeValues, "GetGain", Range(&Library::GetGain), "SetGain", 1, kByte, SetOne(&Library::SetGain)},
+        {"gamma", kRangeValues, "GetGamma", Range(&Library::GetGamma), "SetGamma", 1, kWord,
+         SetOne(&Library::SetGamma)},
+        {"white-balance", kRangeValues, "GetWhiteBalance", Range(&Library::GetWhiteBalance),
+         "SetWhiteBalance", 1, kWord, SetOne(&Library::SetWhiteBalance)},
+        {"exposure", kRangeValues, "GetExposure", Range(&Library::GetExposure), "SetExposure", 1, kInt32,
+         SetOne(&Library::SetExposure)},
+        {"auto-exposure", {"state"}, "GetAutoExposure", One(&Library::GetAutoExposure), "SetAutoExposure",
+         1, kByte, SetOne(&Library::SetAutoExposure)},
+        {"auto-white-balance", {"state"}, "GetAutoWhiteBalance", One(&Library::GetAutoWhiteBalance),
+         "SetAutoWhiteBalance", 1, kByte, SetOne(&Library::SetAutoWhiteBalance)},
+        {"led-brightness", {"value"}, "GetLEDBrightness", One(&Library::GetLEDBrightness),
+         "SetLEDBrightness", 1, kByte, SetOne(&Library::SetLEDBrightness)},
+        {"led-state", {"state"}, "GetLEDCurrentState", One(&Library::GetLEDCurrentState),
+         "SetLEDCurrentState", 1, kByte, SetOne(&Library::SetLEDCurrentState)},
+        {"game-mode", {"mode"}, "GetGameMode", One(&Library::GetGameMode), "SetGameMode", 1, kByte,
+         SetOne(&Library::SetGameMode)},
+        {"scene-mode", {"mode"}, "GetOrlaCamSceneMode", One(&Library::GetOrlaCamSceneMode),
+         "SetOrlaCamSceneMode", 1, kByte, SetOne(&Library::SetOrlaCamSceneMode)},
+        {"effects-mode", {"mode"}, "GetOrlaCamEffectsMode", One(&Library::GetOrlaCamEffectsMode),
+         "SetOrlaCamEffectsMode", 1, kByte, SetOne(&Library::SetOrlaCamEffectsMode)},
+        {"denoise", {"value"}, "GetOrlaCamDenoiseValue", One(&Library::GetOrlaCamDenoiseValue),
+         "SetOrlaCamDenoiseValue", 1, kByte, SetOne(&Library::SetOrlaCamDenoiseValue)},
+        {"flip", {"mode"}, "GetOrlaCamFlipMode", One(&Library::GetOrlaCamFlipMode), "SetOrlaCamFlipMode", 1,
+         kByte, SetOne(&Library::SetOrlaCamFlipMode)},
         {"exposure-roi", {"p1", "p2", "p3", "p4"}, "GetOrlaCamExpRoiMode",
-         [fn = u.GetOrlaCamExpRoiMode](int64_t *out) {
+         [](int64_t *out) {
              uint8_t p[4] = {};
-             const int32_t answer = fn(&p[0], &p[1], &p[2], &p[3]);
+             const int32_t answer = Uvccam().GetOrlaCamExpRoiMode(&p[0], &p[1], &p[2], &p[3]);
              for (int i = 0; i < 4; ++i)
                  out[i] = p[i];
              return answer;
          },
          "SetOrlaCamExpRoiMode", 4, kByte,
-         [fn = u.SetOrlaCamExpRoiMode](const int64_t *in) {
-             return fn(static_cast<uint8_t>(in[0]), static_cast<uint8_t>(in[1]),
+         [](const int64_t *in) {
+             return Uvccam().SetOrlaCamExpRoiMode(static_cast<uint8_t>(in[0]), static_cast<uint8_t>(in[1]),
                        static_cast<uint8_t>(in[2]), static_cast<uint8_t>(in[3]));
          }},
         {"exposure-compensation", {"value"}, "GetOrlaCamExposureCompensation",
-         One(u.GetOrlaCamExposureCompensation), "SetOrlaCamExposureCompensation", 1, kInt32,
-         SetOne(u.SetOrlaCamExposureCompensation)},
+         One(&Library::GetOrlaCamExposureCompensation), "SetOrlaCamExposureCompensation", 1, kInt32,
+         SetOne(&Library::SetOrlaCamExposureCompensation)},
         {"frame-rate", {"v1", "v2"}, "GetOrlaCamFrameRateControlVal",
-         [fn = u.GetOrlaCamFrameRateControlVal](int64_t *out) {
+         [](int64_t *out) {
              uint8_t v[2] = {};
-             const int32_t answer = fn(&v[0], &v[1]);
+             const int32_t answer = Uvccam().GetOrlaCamFrameRateControlVal(&v[0], &v[1]);
              out[0] = v[0];
              out[1] = v[1];
              return answer;
          },
-         "SetOrlaCamFrameRateControlVal", 1, kByte, SetOne(u.SetOrlaCamFrameRateControlVal)},
-        {"anti-flicker", {"mode"}, "GetOrlaAntiFlickerMode", One(u.GetOrlaAntiFlickerMode),
-         "SetOrlaAntiFlickerMode", 1, kByte, SetOne(u.SetOrlaAntiFlickerMode)},
-        {"burst-length", {"length"}, "GetOrlaCamBurstLength", One(u.GetOrlaCamBurstLength),
-         "SetOrlaCamBurstLength", 1, kByte, SetOne(u.SetOrlaCamBurstLength)},
+         "SetOrlaCamFrameRateControlVal", 1, kByte, SetOne(&Library::SetOrlaCamFrameRateControlVal)},
+        {"anti-flicker", {"mode"}, "GetOrlaAntiFlickerMode", One(&Library::GetOrlaAntiFlickerMode),
+         "SetOrlaAntiFlickerMode", 1, kByte, SetOne(&Library::SetOrlaAntiFlickerMode)},
+        {"burst-length", {"length"}, "GetOrlaCamBurstLength", One(&Library::GetOrlaCamBurstLength),
+         "SetOrlaCamBurstLength", 1, kByte, SetOne(&Library::SetOrlaCamBurstLength)},
         {"save-settings", {}, nullptr, nullptr, "SetSaveCameraSettings", 0, kByte,
-         [fn = u.SetSaveCameraSettings](const int64_t *) { return fn(); }},
+         [](const int64_t *) { return Uvccam().SetSaveCameraSettings(); }},
         {"restore-default", {}, nullptr, nullptr, "RestoreDefault", 0, kByte,
-         [fn = u.RestoreDefault](const int64_t *) { return fn(); }},
+         [](const int64_t *) { return Uvccam().RestoreDefault(); }},
     };
     return controls;
 }
@@ -165,6 +166,25 @@ std::string ReadControl(const VendorControl &control)
 }
 
 } // namespace
+
+void PrintVendorControls()
+{
+    Print("  the vendor controls, and what 'vendor set' takes and 'vendor get' answers:");
+    for (const VendorControl &control : VendorControls()) {
+        std::string takes = control.setValues == 0
+                                ? std::string("no value")
+                                : Format("%d value%s from %lld to %lld", control.setValues,
+                                         control.setValues == 1 ? "" : "s",
+                                         static_cast<long long>(control.width.minimum),
+                                         static_cast<long long>(control.width.maximum));
+        std::string answers;
+        for (const char *value : control.values)
+            answers += std::string(answers.empty() ? "" : ", ") + value;
+        Print(Format("    %-22s %s%s%s", control.name, takes.c_str(),
+                     answers.empty() ? "" : "; reads ", answers.c_str()));
+    }
+    Print("  The values go to the camera unchanged: what they mean is the camera's.");
+}
 
 int RunVendorList(const Invocation &invocation)
 {
