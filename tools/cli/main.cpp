@@ -11,6 +11,7 @@
 #include "errors.h"
 #include "library.h"
 #include "library_log.h"
+#include "session.h"
 #include "text.h"
 
 namespace {
@@ -44,6 +45,8 @@ int Run(const std::vector<std::string> &args)
     cli::Invocation invocation;
     try {
         invocation = cli::ParseCommandLine(args, cli::Commands());
+        if (!invocation.help)
+            cli::CheckCameraSelector(invocation.camera);
     } catch (const cli::UsageError &error) {
         cli::PrintError(error.what());
         return 2;

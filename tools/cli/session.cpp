@@ -42,6 +42,15 @@ std::vector<Camera> ListCameras()
     return cameras;
 }
 
+void CheckCameraSelector(const std::string &selector)
+{
+    if (!selector.empty() && !ParseInteger(selector, 0, 1 << 30) &&
+        selector.compare(0, 2, "\\\\") != 0)
+        throw UsageError(Format("--camera takes an index that 'uvccam list' shows or the beginning "
+                                "of a device path (\\\\?\\usb#...), not '%s'",
+                                selector.c_str()));
+}
+
 const Camera &ChooseCamera(const std::vector<Camera> &cameras, const std::string &selector)
 {
     if (selector.empty()) {
@@ -55,10 +64,7 @@ const Camera &ChooseCamera(const std::vector<Camera> &cameras, const std::string
                                  static_cast<unsigned>(cameras.size())));
         return cameras[static_cast<size_t>(*index)];
     }
-    if (selector.compare(0, 2, "\\\\") != 0)
-        throw UsageError(Format("--camera takes an index that 'uvccam list' shows or the beginning "
-                                "of a device path (\\\\?\\usb#...), not '%s'",
-                                selector.c_str()));
+    CheckCameraSelector(selector);
     const Camera *found = nullptr;
     unsigned matches = 0;
     for (const Camera &camera : cameras)

@@ -25,6 +25,9 @@ struct Camera {
 // a failure.
 std::vector<Camera> ListCameras();
 
+// A --camera value is empty, an index or the beginning of a device path; UsageError otherwise.
+void CheckCameraSelector(const std::string &selector);
+
 // The camera a --camera value names: empty for the first, digits for an index, a device path's
 // beginning (letter case aside) otherwise. Throws UsageError for a malformed value and Failure when
 // no attached camera fits.
