@@ -37,7 +37,10 @@ std::wstring Quoted(const std::wstring &word)
 HANDLE InheritableFile(const std::wstring &path)
 {
     SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
-    return CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+    // Deletable while open: helper processes that Wine starts from the tool (its desktop, its
+    // services) inherit the handles and outlive it.
+    return CreateFileW(path.c_str(), GENERIC_WRITE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
@@ -107,7 +110,9 @@ ToolProcess::ToolProcess(const std::vector<std::string> &args)
         commandLine += L" " + Quoted(WidePath(arg));
         command_ += " " + arg;
     }
-    const std::wstring stem = folder + L"cli-run-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+    wchar_t temp[MAX_PATH + 1] = {};
+    GetTempPathW(MAX_PATH + 1, temp);
+    const std::wstring stem = std::wstring(temp) + L"uvccam-cli-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                               std::to_wstring(++g_runs);
     outPath_ = stem + L".out";
     errPath_ = stem + L".err";
