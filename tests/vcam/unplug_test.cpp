@@ -101,6 +101,45 @@ TEST_F(VcamUnplugTest, TheProcessWindowsHearTheRemovalWithTheDevicePath)
     EXPECT_EQ(VcamFramesDelivered(camera.id, VCAM_PIN_CAPTURE), 0) << "still observable";
 }
 
+// A standing device is there for every process: its unplug goes by path, tells the windows of the
+// process named, and stops the device where this process serves it.
+TEST_F(VcamUnplugTest, AStandingDeviceUnplugsByPathForTheProcessNamed)
+{
+    wchar_t path[512] = {};
+    ASSERT_EQ(VcamAddStandingDevice(VCAM_MODEL_SUPPORTED, nullptr, L"Standing", path, 512), 0);
+    const VcamDevice plain = devices.Add();
+    ComPtr<IBaseFilter> filter = BindDevice(path);
+    ASSERT_NE(filter, nullptr);
+    ComPtr<IAMVideoProcAmp> procAmp;
+    ASSERT_EQ(filter.As(&procAmp), S_OK);
+
+    EXPECT_EQ(VcamUnplugStanding(plain.path.c_str(), GetCurrentProcessId()), -1)
+        << "not a standing device";
+    EXPECT_EQ(VcamUnplugStanding(L"\\\\?\\usb#vid_0000&pid_0000#none", GetCurrentProcessId()), -1);
+    EXPECT_EQ(VcamUnplugStanding(nullptr, GetCurrentProcessId()), -1);
+    // Process ids are multiples of four: no window belongs to 3, so nothing is heard here.
+    std::wstring upper = path;
+    CharUpperW(upper.data());
+    ASSERT_EQ(VcamUnplugStanding(upper.c_str(), 3), 0) << "letter case aside";
+    EXPECT_TRUE(listeners.HeardBy(listeners.topLevel, DBT_DEVICEREMOVECOMPLETE).empty());
+    EXPECT_EQ(FindDeviceMoniker(path), nullptr) << "the registration is gone";
+    EXPECT_NE(FindDeviceMoniker(plain.path), nullptr);
+    long value = 0, flags = 0;
+    EXPECT_EQ(procAmp->Get(VideoProcAmp_Brightness, &value, &flags), kRemoved)
+        << "served here, so removed here";
+    EXPECT_EQ(VcamUnplugStanding(path, GetCurrentProcessId()), -1) << "already unplugged";
+
+    wchar_t second[512] = {};
+    ASSERT_EQ(VcamAddStandingDevice(VCAM_MODEL_SUPPORTED, nullptr, L"Standing", second, 512), 0);
+    ASSERT_EQ(VcamUnplugStanding(second, GetCurrentProcessId()), 0);
+    for (HWND window : {listeners.topLevel, listeners.messageOnly}) {
+        std::vector<Heard> heard = listeners.HeardBy(window, DBT_DEVICEREMOVECOMPLETE);
+        ASSERT_EQ(heard.size(), 1u);
+        EXPECT_EQ(heard[0].category, kCaptureCategory);
+        EXPECT_EQ(heard[0].name, second) << "the registered path, as written";
+    }
+}
+
 TEST_F(VcamUnplugTest, PlugInAnnouncesTheArrivalOfARegisteredDevice)
 {
     wchar_t path[512] = {};

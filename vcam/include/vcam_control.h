@@ -63,6 +63,13 @@ VCAM_API void __cdecl VcamRemoveAllDevices(void);
  * DEV_BROADCAST_DEVICEINTERFACE_W naming the device path (KSCATEGORY_CAPTURE) to the process's
  * top-level windows. 0, or -1. */
 VCAM_API int __cdecl VcamUnplug(int id);
+/* Unplugs a standing device as its removal shows to every process: removes the registration whose
+ * DevicePath is path (letter case aside), stops the device where this process serves it, and
+ * sends WM_DEVICECHANGE DBT_DEVICEREMOVECOMPLETE as VcamUnplug does, to the top-level and
+ * message-only windows of the process processId (0: of every process). Other processes that
+ * serve the device keep their state and streams until they let it go. 0, or -1 when no standing
+ * device has that path. */
+VCAM_API int __cdecl VcamUnplugStanding(const wchar_t *path, DWORD processId);
 /* Plug in: adds a device as VcamAddDevice does and sends DBT_DEVICEARRIVAL the same way. */
 VCAM_API int __cdecl VcamPlugIn(int model, const wchar_t *path, const wchar_t *name,
                                 wchar_t *pathOut, int pathOutChars);

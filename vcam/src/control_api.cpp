@@ -91,6 +91,17 @@ int __cdecl VcamUnplug(int id)
     return 0;
 }
 
+int __cdecl VcamUnplugStanding(const wchar_t *path, DWORD processId)
+{
+    if (path == nullptr)
+        return -1;
+    const std::wstring registered = UnplugStandingDevice(path);
+    if (registered.empty())
+        return -1;
+    BroadcastDeviceChange(DBT_DEVICEREMOVECOMPLETE, registered, processId);
+    return 0;
+}
+
 int __cdecl VcamPlugIn(int model, const wchar_t *path, const wchar_t *name, wchar_t *pathOut,
                        int pathOutChars)
 {

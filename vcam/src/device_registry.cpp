@@ -6,6 +6,8 @@
 #include <cwchar>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 #include "registry.h"
 
@@ -124,6 +126,32 @@ std::shared_ptr<Device> AdoptStandingDevice(const std::wstring &token, const std
     auto device = std::make_shared<Device>(id, *model, path, name, std::wstring(), token);
     g_devices[id] = {device, true};
     return device;
+}
+
+std::wstring UnplugStandingDevice(const std::wstring &path)
+{
+    std::optional<DeviceKey> standing;
+    for (const DeviceKey &key : ReadDeviceKeys())
+        if (StandingModel(key.token) >= 0 && _wcsicmp(key.devicePath.c_str(), path.c_str()) == 0)
+            standing = key;
+    if (!standing)
+        return std::wstring();
+    std::vector<std::shared_ptr<Device>> served;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        for (auto &[id, entry] : g_devices)
+            if (entry.registered && entry.device->Token() == standing->token &&
+                entry.device->Path() == standing->devicePath) {
+                entry.registered = false;
+                served.push_back(entry.device);
+            }
+    }
+    // Stop first, then drop the registration, as UnplugDevice does; outside the table's lock,
+    // since stopping streams waits for the streaming threads.
+    for (const auto &device : served)
+        device->Remove();
+    DeleteDeviceKey(standing->keyName);
+    return standing->devicePath;
 }
 
 std::shared_ptr<Device> FindDevice(int id)

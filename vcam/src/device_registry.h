@@ -34,6 +34,10 @@ bool AddStandingDevice(int model, const wchar_t *path, const wchar_t *name, std:
 // a standing token.
 std::shared_ptr<Device> AdoptStandingDevice(const std::wstring &token, const std::wstring &path,
                                             const std::wstring &name);
+// Unplugs the standing device registered with path (letter case aside), as a removal shows to
+// every process: deletes its entry and, when this process serves the device, marks it removed and
+// stops it. The registered path, or an empty text when no standing entry has that path.
+std::wstring UnplugStandingDevice(const std::wstring &path);
 // Removes the registration, stops the device and forgets it. False for an unknown id.
 bool RemoveDevice(int id);
 void RemoveAllDevices();

@@ -2,6 +2,7 @@
 
 #include <objbase.h>
 
+#include <cwchar>
 #include <vector>
 
 #include "module.h"
@@ -110,14 +111,31 @@ void DeleteDeviceKey(const std::wstring &keyName)
     RegDeleteTreeW(HKEY_CLASSES_ROOT, path.c_str());
 }
 
-void DeleteAllDeviceKeys()
+namespace {
+
+std::wstring ReadString(HKEY key, const wchar_t *subkey, const wchar_t *name)
 {
+    DWORD bytes = 0;
+    if (RegGetValueW(key, subkey, name, RRF_RT_REG_SZ, nullptr, nullptr, &bytes) != ERROR_SUCCESS ||
+        bytes < sizeof(wchar_t))
+        return std::wstring();
+    std::wstring value(bytes / sizeof(wchar_t), L'\0');
+    if (RegGetValueW(key, subkey, name, RRF_RT_REG_SZ, nullptr, value.data(), &bytes) !=
+        ERROR_SUCCESS)
+        return std::wstring();
+    value.resize(wcsnlen(value.c_str(), value.size()));
+    return value;
+}
+
+} // namespace
+
+std::vector<DeviceKey> ReadDeviceKeys()
+{
+    std::vector<DeviceKey> keys;
     RegKey instance;
     if (RegOpenKeyExW(HKEY_CLASSES_ROOT, kInstanceKey, 0, KEY_READ, instance.Put()) !=
         ERROR_SUCCESS)
-        return;
-    // Collect first: deleting while enumerating shifts the indexes.
-    std::vector<std::wstring> ours;
+        return keys;
     wchar_t name[256];
     for (DWORD index = 0;; ++index) {
         DWORD length = 256;
@@ -127,12 +145,20 @@ void DeleteAllDeviceKeys()
             break;
         if (result != ERROR_SUCCESS)
             continue;
-        if (RegGetValueW(instance.Get(), name, kTokenValueName, RRF_RT_REG_SZ, nullptr, nullptr,
-                         nullptr) == ERROR_SUCCESS)
-            ours.emplace_back(name);
+        std::wstring token = ReadString(instance.Get(), name, kTokenValueName);
+        if (token.empty())
+            continue; // not an entry of ours
+        keys.push_back({name, ReadString(instance.Get(), name, L"FriendlyName"),
+                        ReadString(instance.Get(), name, L"DevicePath"), token});
     }
-    for (const auto &keyName : ours)
-        DeleteDeviceKey(keyName);
+    return keys;
+}
+
+void DeleteAllDeviceKeys()
+{
+    // Collected first: deleting while enumerating shifts the indexes.
+    for (const DeviceKey &key : ReadDeviceKeys())
+        DeleteDeviceKey(key.keyName);
 }
 
 } // namespace vcam

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace vcam {
 
@@ -22,6 +23,7 @@ struct DeviceKey {
 bool WriteDeviceKey(const DeviceKey &key);
 void DeleteDeviceKey(const std::wstring &keyName);
 // Every device entry that a vcam wrote (ours, or left over by an earlier process).
+std::vector<DeviceKey> ReadDeviceKeys();
 void DeleteAllDeviceKeys();
 
 // The value under which a device entry carries its token; the filter reads it from the

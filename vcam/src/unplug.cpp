@@ -39,29 +39,35 @@ bool IsPlatformHelperWindow(HWND window)
     return false;
 }
 
+struct WindowSearch {
+    DWORD processId; // 0: every process
+    std::vector<HWND> windows;
+};
+
 BOOL CALLBACK CollectWindow(HWND window, LPARAM param)
 {
+    auto *search = reinterpret_cast<WindowSearch *>(param);
     DWORD process = 0;
     GetWindowThreadProcessId(window, &process);
-    if (process == GetCurrentProcessId() && !IsPlatformHelperWindow(window))
-        reinterpret_cast<std::vector<HWND> *>(param)->push_back(window);
+    if ((search->processId == 0 || process == search->processId) && !IsPlatformHelperWindow(window))
+        search->windows.push_back(window);
     return TRUE;
 }
 
-std::vector<HWND> ProcessWindows()
+std::vector<HWND> ProcessWindows(DWORD processId)
 {
-    std::vector<HWND> windows;
-    EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&windows));
+    WindowSearch search{processId, {}};
+    EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&search));
     // Message-only windows (a library's notification window is often one) are not top-level.
     for (HWND window = FindWindowExW(HWND_MESSAGE, nullptr, nullptr, nullptr); window != nullptr;
          window = FindWindowExW(HWND_MESSAGE, window, nullptr, nullptr))
-        CollectWindow(window, reinterpret_cast<LPARAM>(&windows));
-    return windows;
+        CollectWindow(window, reinterpret_cast<LPARAM>(&search));
+    return search.windows;
 }
 
 } // namespace
 
-void BroadcastDeviceChange(WPARAM event, const std::wstring &path)
+void BroadcastDeviceChange(WPARAM event, const std::wstring &path, DWORD processId)
 {
     const std::size_t nameOffset = offsetof(DEV_BROADCAST_DEVICEINTERFACE_W, dbcc_name);
     std::vector<BYTE> record(nameOffset + (path.size() + 1) * sizeof(wchar_t));
@@ -72,7 +78,10 @@ void BroadcastDeviceChange(WPARAM event, const std::wstring &path)
     std::memcpy(record.data() + nameOffset, path.c_str(), (path.size() + 1) * sizeof(wchar_t));
 
     bool answeredInTime = true;
-    for (HWND window : ProcessWindows()) {
+    // Another process's windows get a copy of the record: the platform marshals the
+    // DEV_BROADCAST_HDR of the events that carry one (wParam bit 0x8000), as it does for the
+    // system's own notifications.
+    for (HWND window : ProcessWindows(processId)) {
         DWORD_PTR result = 0;
         if (SendMessageTimeoutW(window, WM_DEVICECHANGE, event,
                                 reinterpret_cast<LPARAM>(record.data()),

@@ -10,7 +10,9 @@ namespace vcam {
 
 // Sends WM_DEVICECHANGE (event: DBT_DEVICEARRIVAL or DBT_DEVICEREMOVECOMPLETE) with a
 // DEV_BROADCAST_DEVICEINTERFACE_W of KSCATEGORY_CAPTURE naming path to every top-level and
-// message-only window of this process, and returns when each has handled it.
-void BroadcastDeviceChange(WPARAM event, const std::wstring &path);
+// message-only window of the process processId (0: of every process), and returns when each has
+// handled it.
+void BroadcastDeviceChange(WPARAM event, const std::wstring &path,
+                           DWORD processId = GetCurrentProcessId());
 
 } // namespace vcam

@@ -4,6 +4,8 @@
 //   vcamctl add [vcam.dll] [name]         a standing supported camera, which every process's
 //                                         vcam serves (each with state of its own)
 //   vcamctl clear [vcam.dll]              removes every vcam device of the prefix
+//   vcamctl unplug vcam.dll PATH [PID]    unplugs the standing camera PATH and tells the windows
+//                                         of process PID (default: of every process)
 #include <windows.h>
 
 #include <cstdio>
@@ -34,8 +36,8 @@ std::wstring ModulePath(const char *text)
 
 int Usage()
 {
-    std::fprintf(stderr,
-                 "usage: vcamctl register|unregister|clear [vcam.dll] | add [vcam.dll] [name]\n");
+    std::fprintf(stderr, "usage: vcamctl register|unregister|clear [vcam.dll] | add [vcam.dll] "
+                         "[name] | unplug vcam.dll PATH [PID]\n");
     return 2;
 }
 
@@ -45,13 +47,34 @@ Fn Export(HMODULE module, const char *name)
     return reinterpret_cast<Fn>(reinterpret_cast<void *>(GetProcAddress(module, name)));
 }
 
+// A process id in decimal digits only; false for anything else.
+bool ParseProcessId(const char *text, DWORD &id)
+{
+    unsigned long long value = 0;
+    if (*text == '\0')
+        return false;
+    for (; *text != '\0'; ++text) {
+        if (*text < '0' || *text > '9')
+            return false;
+        value = value * 10 + static_cast<unsigned>(*text - '0');
+        if (value > 0xFFFFFFFFull)
+            return false;
+    }
+    id = static_cast<DWORD>(value);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc < 2 || argc > 4)
+    if (argc < 2 || argc > 5)
         return Usage();
     const std::string command = argv[1];
+    DWORD processId = 0;
+    if (command == "unplug" ? argc < 4 || (argc == 5 && !ParseProcessId(argv[4], processId))
+                            : argc > 4)
+        return Usage();
     const std::wstring path = argc >= 3 ? ModulePath(argv[2]) : L"vcam.dll";
     HMODULE module = LoadLibraryW(path.c_str());
     if (module == nullptr) {
@@ -77,6 +100,9 @@ int main(int argc, char **argv)
                  : E_FAIL;
         if (SUCCEEDED(hr))
             std::printf("vcamctl: added %ls\n", added);
+    } else if (command == "unplug") {
+        auto unplug = Export<decltype(&VcamUnplugStanding)>(module, "VcamUnplugStanding");
+        hr = unplug != nullptr && unplug(Widen(argv[3]).c_str(), processId) == 0 ? S_OK : E_FAIL;
     } else if (command == "clear") {
         auto clear = Export<decltype(&VcamRemoveAllDevices)>(module, "VcamRemoveAllDevices");
         if (clear != nullptr) {
