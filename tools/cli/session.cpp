@@ -1,6 +1,5 @@
 #include "session.h"
 
-#include <cstdlib>
 #include <mutex>
 
 #include "console.h"
