@@ -1,15 +1,32 @@
 cmake_minimum_required(VERSION 3.25)
 # The names a host links and loads by, as the toolchain's tools read them from the built files:
-#   the DLL's export table (objdump -p) against the .def file; the symbols of both import
-#   libraries (MinGW's libuvccam.dll.a and MSVC's uvccam.lib) against the same names with this
-#   flavour's decoration (x86: _Name and __imp__Name; x64: Name and __imp_Name) and its machine;
-#   and, given the other flavour's DLL (OTHER_DLL, OTHER_OBJDUMP), its export names against ours.
+#   the DLL's machine and export table (objdump -f, -p) against this flavour and the .def file;
+#   both import libraries (MinGW's libuvccam.dll.a and MSVC's uvccam.lib): their machine, and their
+#   symbols against the .def names with this flavour's decoration (x86: _Name and __imp__Name;
+#   x64: Name and __imp_Name); and, given the other flavour's DLL (OTHER_DLL, OTHER_OBJDUMP), its
+#   export names against ours.
 # cmake -DOBJDUMP=... -DNM=... -DDEF=... -DDLL=... -DLIB_DIR=... -DMACHINE=i386|x86-64
 #       [-DOTHER_DLL=... -DOTHER_OBJDUMP=...] -P export_names.cmake
 
 function(fail)
     string(JOIN "" text ${ARGN})
     message(FATAL_ERROR "${text}")
+endfunction()
+
+# Every object in a file (a DLL, or the members of a library) is of this flavour's machine
+# (pe- or pei-, as the tool names it).
+function(check_machine path)
+    execute_process(COMMAND ${OBJDUMP} -f ${path} OUTPUT_VARIABLE headers RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+        fail("${OBJDUMP} -f ${path} failed (${rc})")
+    endif()
+    string(REGEX MATCHALL "file format [^\n]+" formats "${headers}")
+    list(REMOVE_DUPLICATES formats)
+    foreach(format ${formats})
+        if(NOT format MATCHES "^file format pei?-${MACHINE}$")
+            fail("${path} holds an object of ${format}; this flavour is ${MACHINE}")
+        endif()
+    endforeach()
 endfunction()
 
 # The export names of a DLL, sorted.
@@ -45,6 +62,7 @@ if(count EQUAL 0)
     fail("${DEF} lists no exports")
 endif()
 
+check_machine(${DLL})
 dll_exports(${OBJDUMP} ${DLL} exported)
 if(NOT exported STREQUAL expected)
     fail("${DLL} exports\n  ${exported}\nthe .def file lists\n  ${expected}")
@@ -63,18 +81,7 @@ list(SORT wanted)
 
 foreach(lib libuvccam.dll.a uvccam.lib)
     set(path ${LIB_DIR}/${lib})
-    # Every member is an object of this flavour's machine (pe- or pei-, as the tool names it).
-    execute_process(COMMAND ${OBJDUMP} -f ${path} OUTPUT_VARIABLE headers RESULT_VARIABLE rc)
-    if(NOT rc EQUAL 0)
-        fail("${OBJDUMP} -f ${path} failed (${rc})")
-    endif()
-    string(REGEX MATCHALL "file format [^\n]+" formats "${headers}")
-    list(REMOVE_DUPLICATES formats)
-    foreach(format ${formats})
-        if(NOT format MATCHES "^file format pei?-${MACHINE}$")
-            fail("${path} holds a member of ${format}; this flavour is ${MACHINE}")
-        endif()
-    endforeach()
+    check_machine(${path})
     # The code symbols: one call name and one import pointer per export, nothing else.
     execute_process(COMMAND ${NM} ${path} OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
     if(NOT rc EQUAL 0)
