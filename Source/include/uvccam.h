@@ -1,8 +1,19 @@
 /*
  * uvccam.h - host interface of uvccam.dll, the library for one USB Video Class camera model.
  *
- * A 32-bit library with plain exported functions (cdecl, undecorated names). There are no
- * handles: one host window, one pair of callbacks and at most one open camera per process.
+ * A library with plain exported functions (cdecl, undecorated names), built twice from the same
+ * sources: x86 (32-bit, for 32-bit host processes) and x64 (for 64-bit host processes). The two
+ * DLLs have the same name, the same exports and the same behaviour; a process loads the one of its
+ * own kind. There are no handles: one host window, one pair of callbacks and at most one open
+ * camera per process.
+ *
+ * What differs between the two builds: pointers (callbacks, the out-pointers and texts the exports
+ * take, the block GetAvailableDevices returns) and window handles (HWND), 4 bytes in x86 and 8 in
+ * x64; WPARAM and LPARAM of the status message likewise. What does not: every record
+ * (DeviceListEntry 520 bytes, ImageProperty 20, CameraControlInfo 28, FirmwareVersion 16, with the
+ * same field offsets), the int32_t, uint8_t and uint16_t arguments and results, the status code,
+ * double, and wchar_t (2 bytes). x64 has one calling convention: the compiler takes UVCCAM_CALL
+ * (__cdecl) there as that convention, so a host declares every function the same way for both.
  *
  * Order of use: InitializeDShow from the thread that owns the host window; GetAvailableDevices;
  * InitializeDevice with the devicePath of one entry; format and control calls; StartPreview;
@@ -92,7 +103,8 @@ enum {
 };
 
 /* The status message: WM_COMMAND to the host window, command identifier 1100 in the low word of
- * wParam, the status code in lParam. The library turns every such message into a callback. */
+ * wParam, the status code in lParam (pointer-sized in x64: the code is its low 32 bits). The
+ * library turns every such message into a callback. */
 #define UVCCAM_STATUS_COMMAND_ID 1100
 
 /* ---- callbacks --------------------------------------------------------------------------- */
@@ -167,6 +179,7 @@ typedef struct FirmwareVersion {
 #define UVCCAM_STATIC_ASSERT(cond, msg) \
     typedef char UVCCAM_PASTE(uvccam_static_assert_, __LINE__)[(cond) ? 1 : -1]
 #endif
+/* The records are the same in both builds: these hold for x86 and x64 alike. */
 UVCCAM_STATIC_ASSERT(sizeof(DeviceListEntry) == 520, "DeviceListEntry is 520 bytes");
 UVCCAM_STATIC_ASSERT(sizeof(ImageProperty) == 20, "ImageProperty is 20 bytes");
 UVCCAM_STATIC_ASSERT(sizeof(CameraControlInfo) == 28, "CameraControlInfo is 28 bytes");

@@ -5,6 +5,7 @@
 
 #include "enumerators.h"
 #include "filter.h"
+#include "mirrored_allocator.h"
 
 namespace vcam {
 
@@ -135,7 +136,12 @@ HRESULT OutputPin::NegotiateAllocator(IPin *peer, const FormatChoice &choice)
     ALLOCATOR_PROPERTIES wanted{};
     input->GetAllocatorRequirements(&wanted); // E_NOTIMPL is the rule; zeros then
     ComPtr<IMemAllocator> allocator;
-    if (FAILED(input->GetAllocator(&allocator)) || allocator == nullptr) {
+#ifdef _WIN64
+    // The capture pin's frames reach the renderer: see mirrored_allocator.h.
+    if (index_ == 0 && (allocator = MakeMirroredAllocator()) == nullptr)
+        return E_OUTOFMEMORY;
+#endif
+    if (allocator == nullptr && (FAILED(input->GetAllocator(&allocator)) || allocator == nullptr)) {
         HRESULT hr = CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER,
                                       IID_PPV_ARGS(&allocator));
         if (FAILED(hr))
