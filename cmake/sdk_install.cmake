@@ -44,10 +44,15 @@ install(FILES ${PROJECT_SOURCE_DIR}/bindings/dotnet/UvcCam.cs DESTINATION bindin
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION .)
 
 set(package_dir ${UVCCAM_SDK_DIR}/cmake)
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(UVCCAM_SDK_PLATFORM "64-bit, x64")
+else()
+    set(UVCCAM_SDK_PLATFORM "32-bit, x86")
+endif()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/uvccamConfig.cmake.in
     ${package_dir}/uvccamConfig.cmake @ONLY)
-# Same major version, and the same pointer size (the file checks CMAKE_SIZEOF_VOID_P): a 64-bit
-# project is told the package does not fit instead of failing at link time.
+# Same major version, and the same pointer size (the file checks CMAKE_SIZEOF_VOID_P): a project
+# of the other size is told the package does not fit instead of failing at link time.
 write_basic_package_version_file(${package_dir}/uvccamConfigVersion.cmake
     VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
 install(FILES ${package_dir}/uvccamConfig.cmake ${package_dir}/uvccamConfigVersion.cmake

@@ -1,10 +1,14 @@
 // UvcCam.cs - the .NET binding of uvccam.dll, the camera library (version 1.0).
 //
-// Add this file to the host's project. uvccam.dll is a 32-bit DLL and only a 32-bit process can
-// load it: build the host for x86 (<PlatformTarget>x86</PlatformTarget> in the project file, or
-// AnyCPU with <Prefer32Bit>true</Prefer32Bit>). A 64-bit process fails at the first call with a
-// BadImageFormatException; UvcCamHost.Initialize says so before that. There is no 64-bit build of
-// the library yet.
+// Add this file to the host's project. uvccam.dll comes in two builds of the same exports, one for
+// 32-bit processes (the win32 package) and one for 64-bit processes (the win64 package); a process
+// loads only the one of its own kind (the other fails at the first call with a
+// BadImageFormatException). A host built for x86 or x64 ships the matching uvccam.dll beside the
+// program. A host built for AnyCPU runs as a 64-bit process on a 64-bit Windows (unless
+// <Prefer32Bit> is set) and picks at run time: ship both DLLs, in x86\ and x64\ below the program,
+// and before the first call of this binding load the one that Environment.Is64BitProcess names
+// (NativeLibrary.Load on .NET Core 3 and later, or kernel32's SetDllDirectory or LoadLibrary with
+// the folder's full path on .NET Framework); the DllImports below then bind to the DLL loaded.
 //
 // What the binding settles for the host:
 // - Every export and both callbacks are cdecl. A delegate without
@@ -303,9 +307,6 @@ namespace UvcCam
         // InitializeDShow with the binding's callbacks; its return code.
         public static int Initialize(IntPtr hostWindow)
         {
-            if (IntPtr.Size != 4)
-                throw new PlatformNotSupportedException(
-                    "uvccam.dll is a 32-bit library: build this program for x86");
             if (statusCallback == null) {
                 statusCallback = OnStatus;
                 frameCallback = OnFrame;

@@ -2,7 +2,8 @@
 # The installed SDK holds exactly the files a host developer is promised, and nothing of the build
 # (virtual camera, tests); its programs are stripped, each naming its debug file beside it, and
 # keep their version resource; both import libraries carry every export of the DLL, in the
-# decoration their linkers look for (_Name and __imp__Name on 32-bit Windows).
+# decoration their linkers look for (_Name and __imp__Name on 32-bit Windows, Name and
+# __imp_Name on 64-bit: C_PREFIX).
 set(failures "")
 macro(fail text)
     string(APPEND failures "  ${text}\n")
@@ -69,7 +70,7 @@ foreach(implib uvccam.lib libuvccam.dll.a)
         continue()
     endif()
     foreach(name ${names})
-        foreach(symbol _${name} __imp__${name})
+        foreach(symbol ${C_PREFIX}${name} __imp_${C_PREFIX}${name})
             if(NOT symbols MATCHES " ${symbol}\n")
                 fail("lib/${implib} has no ${symbol}")
             endif()

@@ -21,7 +21,7 @@ endfunction()
 
 if(KIND STREQUAL "cmake")
     run(${CMAKE_COMMAND} -S ${here}/consumer -B ${work} -G Ninja
-        -DCMAKE_TOOLCHAIN_FILE=${SOURCE_DIR}/cmake/mingw-i686.cmake
+        -DCMAKE_TOOLCHAIN_FILE=${SOURCE_DIR}/cmake/${TOOLCHAIN}
         -DCMAKE_PREFIX_PATH=${PREFIX} -DCMAKE_BUILD_TYPE=Release)
     run(${CMAKE_COMMAND} --build ${work})
     set(program ${work}/consumer.exe)
@@ -30,12 +30,20 @@ elseif(KIND STREQUAL "msvc")
         message(FATAL_ERROR "clang and lld-link not found: ./run setup installs them")
     endif()
     # The system's import libraries, as a Windows SDK's would be, for the few functions used.
+    # The .def files name the x86 stdcall decoration (@ and the argument bytes); x64 has none.
     foreach(system kernel32 user32)
-        run(${DLLTOOL} -m i386 -k -d ${here}/msvc/${system}.def -l ${work}/${system}.lib)
+        set(def ${here}/msvc/${system}.def)
+        if(NOT DLLTOOL_MACHINE STREQUAL "i386")
+            file(READ ${def} text)
+            string(REGEX REPLACE "@[0-9]+" "" text "${text}")
+            set(def ${work}/${system}.def)
+            file(WRITE ${def} "${text}")
+        endif()
+        run(${DLLTOOL} -m ${DLLTOOL_MACHINE} -k -d ${def} -l ${work}/${system}.lib)
     endforeach()
     foreach(source ${here}/consumer/consumer.c ${here}/msvc/entry.c)
         get_filename_component(name ${source} NAME_WE)
-        run(${CLANG} --target=i686-pc-windows-msvc -ffreestanding -fno-builtin -O1 -Wall -Wextra
+        run(${CLANG} --target=${MSVC_TARGET} -ffreestanding -fno-builtin -O1 -Wall -Wextra
             -Werror -I${here}/msvc -I${PREFIX}/include -c ${source} -o ${work}/${name}.obj)
     endforeach()
     run(${LLD_LINK} /nologo /subsystem:console /entry:mainCRTStartup /nodefaultlib
