@@ -5,7 +5,8 @@
 // Reports medians of: open -> first preview frame and the close, for the library and by hand; for
 // the library also a format change in place (a still-pin format, so the preview stays RGB32 and
 // drawn) -> first frame, against a close and reopen -> first frame. With hold-ms the preview runs
-// that long after one more format change at the end, for a screenshot of the drawn frames.
+// that long after one more format change at the end, for a screenshot of the drawn frames, while
+// the file open_preview_bench.holding exists in the current folder.
 #include <windows.h>
 #include <dshow.h>
 #include <d3d9.h>
@@ -253,6 +254,8 @@ Timing BenchByHand(HWND window, int device, const std::wstring &path, int rounds
     return timing;
 }
 
+constexpr const char *kHoldMarker = "open_preview_bench.holding";
+
 // Keeps a preview running after one more format change, for a screenshot of what is drawn.
 void HoldPreview(int device, const std::string &path, int holdMs)
 {
@@ -262,12 +265,16 @@ void HoldPreview(int device, const std::string &path, int holdMs)
         return;
     }
     std::printf("hold: previewing for %d ms after a format change\n", holdMs);
-    std::fflush(stdout);
+    // The output reaches the caller only at the end: a file in the current folder tells a script
+    // when to take its screenshot.
+    if (FILE *marker = std::fopen(kHoldMarker, "w"))
+        std::fclose(marker);
     const int64_t start = NowTicks();
     while (MsSince(start) < holdMs) {
         Pump();
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
     }
+    std::remove(kHoldMarker);
     DeinitializeDevice();
 }
 
