@@ -316,6 +316,13 @@ LONG CALLBACK NoteTheLockAtWrite(EXCEPTION_POINTERS *pointers)
 TEST_F(XuTransactionTest, AControlsLinesGoOutOnlyOnceItHasReleasedTheApiLock)
 {
     AnswerWithStatus(6, 1);
+    // The lines themselves and their order are those the control always wrote, also when its
+    // routine catches an exception.
+    const std::vector<std::wstring> succeeding = {L"GetVideoControlRequestTRV 51 for control 2 \n",
+                                                  L"\r\n", L"SetOrlaCamSceneMode passed...\r\n",
+                                                  L"\r\n"};
+    const std::vector<std::wstring> failing = {L"Exception SetSceneModeOrla...\r\n",
+                                               L"SetOrlaCamSceneMode failed...\r\n", L"\r\n"};
     for (bool fails : {false, true}) {
         SCOPED_TRACE(fails ? "failing" : "succeeding");
         node.ClearCalls();
@@ -331,6 +338,7 @@ TEST_F(XuTransactionTest, AControlsLinesGoOutOnlyOnceItHasReleasedTheApiLock)
         EXPECT_EQ(result, fails ? UVCCAM_FAILED : UVCCAM_OK);
         ASSERT_FALSE(lockFree.empty());
         EXPECT_EQ(lockFree, std::vector<bool>(lockFree.size(), true));
+        EXPECT_EQ(log.Lines(), fails ? failing : succeeding);
         EXPECT_EQ(log.Lines().size(), lockFree.size());
     }
 }
