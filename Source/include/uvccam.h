@@ -26,8 +26,8 @@
  * and must not call back into the library (an export that stops the graph waits for that thread).
  *
  * Floating point: every export leaves the calling thread's x87 control word (precision, rounding,
- * exception masks) and SSE control and status register as it found them, although the platform's
- * video renderer changes them while it makes its Direct3D device.
+ * exception masks), its x87 exception flags and its SSE control and status register as it found
+ * them, although the platform's video renderer changes them while it makes its Direct3D device.
  *
  * Diagnostics go to the debugger output only (OutputDebugStringW). The vendor controls write
  * theirs once they have released the library's lock, so the lines of two threads' calls may

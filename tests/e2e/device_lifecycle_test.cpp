@@ -68,10 +68,11 @@ size_t BarColoursShown(const std::vector<uint32_t> &pixels)
     return shown;
 }
 
-// The calling thread's floating-point control: the x87 control word as the C runtime reports it,
-// and the SSE control and status register as the processor holds it.
+// The calling thread's floating-point state: the x87 control word and the exception flags as the
+// C runtime reports them, and the SSE control and status register as the processor holds it.
 struct FloatingPointControl {
     unsigned x87 = 0;
+    unsigned flags = 0;
     unsigned sse = 0;
     bool operator==(const FloatingPointControl &) const = default;
 };
@@ -80,13 +81,15 @@ FloatingPointControl ReadFloatingPointControl()
 {
     FloatingPointControl control;
     control.x87 = _control87(0, 0);
+    control.flags = _statusfp();
     __asm__ __volatile__("stmxcsr %0" : "=m"(control.sse));
     return control;
 }
 
 std::ostream &operator<<(std::ostream &out, const FloatingPointControl &control)
 {
-    return out << std::hex << "x87 " << control.x87 << ", sse " << control.sse;
+    return out << std::hex << "x87 " << control.x87 << ", flags " << control.flags << ", sse "
+               << control.sse;
 }
 
 class DeviceLifecycle : public ::testing::Test {
@@ -177,12 +180,19 @@ TEST_F(DeviceLifecycle, ThePreviewIsDrawnAgainAfterAFormatChange)
 TEST_F(DeviceLifecycle, TheHostsFloatingPointControlIsTheSameAfterEveryExport)
 {
     const VcamDevice camera = devices.Add(VCAM_MODEL_SUPPORTED);
-    // A host that computes in 64-bit precision, with a rounding mode of its own.
+    // A host that computes in 64-bit precision, with a rounding mode of its own, and reads the
+    // exception flags of its own arithmetic.
     const FloatingPointControl original = ReadFloatingPointControl();
     _controlfp(_PC_64, _MCW_PC);
     _controlfp(_RC_DOWN, _MCW_RC);
+    _clearfp();
+    volatile double one = 1.0;
+    volatile double third = one / 3.0; // inexact
+    (void)third;
     const FloatingPointControl host = ReadFloatingPointControl();
     ASSERT_EQ(host.x87 & _MCW_PC, static_cast<unsigned>(_PC_64));
+    constexpr unsigned kInexact = 0x00000001; // _SW_INEXACT, which MinGW-w64's float.h lacks
+    ASSERT_EQ(host.flags, kInexact);
 
     const ImageProperty still = Record("MJPG", 1280, 720, 15);
     const struct {
@@ -202,6 +212,7 @@ TEST_F(DeviceLifecycle, TheHostsFloatingPointControlIsTheSameAfterEveryExport)
         EXPECT_EQ(ReadFloatingPointControl(), host);
     }
     _control87(original.x87, _MCW_PC | _MCW_RC);
+    _clearfp();
 }
 
 TEST_F(DeviceLifecycle, ClosingDuringPreviewStopsItFirst)
