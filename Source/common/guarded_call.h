@@ -1,10 +1,12 @@
 // The firewall at every export: run the body under the API lock and a catch-all for the
 // exceptions of the library's own code, write the export's exception text and answer its failure
-// value. Structured exceptions (access violations and the like) are not caught.
+// value. Structured exceptions (access violations and the like) are not caught. The caller's
+// floating-point control state is the same after the export as before it.
 #pragma once
 
 #include "api_lock.h"
 #include "debug_log.h"
+#include "floating_point_state.h"
 
 #include <type_traits>
 #include <utility>
@@ -58,8 +60,20 @@ template <typename Body, typename Result = std::invoke_result_t<Body &>>
 Result GuardedCall(const wchar_t *exceptionText, std::type_identity_t<Result> failure,
                    Body &&body) noexcept
 {
+    FloatingPointStateKeeper floatingPointState;
     return CatchLogged(exceptionText, failure, [&body]() -> Result {
         ApiLockGuard lock(ApiLock());
         return body();
     });
+}
+
+// The same, with the call's debugger output kept while the lock is held and written, in the same
+// order, once it is released: for the short calls that hosts make from several threads at once,
+// whose lines would otherwise be most of the time they hold the lock.
+template <typename Body, typename Result = std::invoke_result_t<Body &>>
+Result GuardedCallLoggingAfter(const wchar_t *exceptionText, std::type_identity_t<Result> failure,
+                               Body &&body) noexcept
+{
+    DeferredLog lines;
+    return GuardedCall(exceptionText, failure, std::forward<Body>(body));
 }

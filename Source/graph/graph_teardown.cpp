@@ -120,6 +120,7 @@ void FreeCapFilters()
     CatchLogged(L"Exception FreeCapFilters...\r\n", 0, [] {
         // Releasing the graph disconnects whatever is still connected.
         DetachRendererMixer(g_pVideoRenderer.Get(), g_pDisplayControl.Get());
+        ReleaseRendererPresenter();
         g_pSmartTee.Reset();
         g_pCaptureFilter.Reset();
         g_pVSC.Reset();

@@ -36,7 +36,13 @@
  * thread that calls the library. The FrameCallback runs on the capture graph's streaming thread
  * and must not call back into the library (an export that stops the graph waits for that thread).
  *
- * Diagnostics go to the debugger output only (OutputDebugStringW).
+ * Floating point: every export leaves the calling thread's x87 control word (precision, rounding,
+ * exception masks), its x87 exception flags and its SSE control and status register as it found
+ * them, although the platform's video renderer changes them while it makes its Direct3D device.
+ *
+ * Diagnostics go to the debugger output only (OutputDebugStringW). The vendor controls write
+ * theirs once they have released the library's lock, so the lines of two threads' calls may
+ * interleave; each call's own lines keep their order.
  *
  * The library needs only the system's own DLLs to load. Media Foundation (MF.dll, EVR.dll), which
  * draws the preview, is loaded at the first InitializeDevice: where it is absent (Windows "N"

@@ -85,7 +85,7 @@ bool GetCameraUniqueID(wchar_t *buffer)
 
 int32_t GetFirmwareVersion(FirmwareVersion *version)
 {
-    return GuardedCall(L"Exception GetFirmwareVersion...\r\n", UVCCAM_FAILED, [&]() -> int32_t {
+    return GuardedCallLoggingAfter(L"Exception GetFirmwareVersion...\r\n", UVCCAM_FAILED, [&]() -> int32_t {
         try {
             DebugLog(1, L"GetFirmwareVersion ++...\r\n");
             if (version == nullptr) {
@@ -111,7 +111,7 @@ int32_t GetUniqueID(wchar_t *buffer)
 {
     if (buffer == nullptr)
         return UVCCAM_FAILED;
-    return GuardedCall(L"Exception GetUniqueID...\r\n", UVCCAM_FAILED, [&]() -> int32_t {
+    return GuardedCallLoggingAfter(L"Exception GetUniqueID...\r\n", UVCCAM_FAILED, [&]() -> int32_t {
         if (!g_bDeviceOpen)
             return UVCCAM_NO_DEVICE;
         if (GetCameraUniqueID(buffer)) {

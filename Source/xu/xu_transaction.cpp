@@ -147,7 +147,7 @@ XuOutcome RunXuCommand(const XuCommand &command, std::span<const uint32_t> sent,
 
 int32_t RunSetterRow(const XuControl &row, std::span<const uint32_t> values)
 {
-    return GuardedCall(row.lines.exception, UVCCAM_FAILED, [&]() -> int32_t {
+    return GuardedCallLoggingAfter(row.lines.exception, UVCCAM_FAILED, [&]() -> int32_t {
         const int32_t shown = values.empty() ? 0 : static_cast<int32_t>(values[0]);
         if (row.lines.before != nullptr)
             DebugLog(1, row.lines.before, shown);
@@ -162,7 +162,7 @@ int32_t RunSetterRow(const XuControl &row, std::span<const uint32_t> values)
 int32_t RunGetterRow(const XuControl &row, std::span<uint32_t> values, bool &written)
 {
     written = false;
-    return GuardedCall(row.lines.exception, UVCCAM_FAILED, [&]() -> int32_t {
+    return GuardedCallLoggingAfter(row.lines.exception, UVCCAM_FAILED, [&]() -> int32_t {
         if (!g_bDeviceOpen)
             return UVCCAM_NO_DEVICE;
         const XuOutcome outcome =

@@ -203,6 +203,43 @@ TEST_F(Graph, TearDownLeavesTheCaptureFilterAloneAndRebuildsTheSame)
     EXPECT_TRUE(IsRegisteredInRot(g_pGraph.Get()));
 }
 
+// The presenter behind the renderer's display control, as one identity.
+ComPtr<IUnknown> Presenter()
+{
+    ComPtr<IUnknown> presenter;
+    if (g_pDisplayControl)
+        g_pDisplayControl.As(&presenter);
+    return presenter;
+}
+
+TEST_F(Graph, OnePresenterServesEveryBuildOfTheOpenCamera)
+{
+    const VcamDevice camera = devices.Add(VCAM_MODEL_SUPPORTED);
+    ASSERT_EQ(Open(camera), -1);
+    const ComPtr<IUnknown> first = Presenter();
+    ASSERT_TRUE(first);
+    for (int rebuild = 0; rebuild < 2; ++rebuild) {
+        TearDownGraph();
+        ASSERT_EQ(BuildPreviewGraph(), S_OK);
+        EXPECT_EQ(Presenter().Get(), first.Get()) << rebuild;
+        EXPECT_EQ(PeerFilter(g_pSmartTeePin.Get()).Get(), g_pVideoRenderer.Get());
+    }
+}
+
+TEST_F(Graph, TheCloseLetsGoOfThePresenter)
+{
+    const VcamDevice camera = devices.Add(VCAM_MODEL_SUPPORTED);
+    ASSERT_EQ(Open(camera), -1);
+    // (No rebuild here: Wine's renderer keeps a reference of its presenter for every connection
+    // after the first, through the sample allocator of the earlier one, which it never frees.)
+    ComPtr<IUnknown> presenter = Presenter();
+    ASSERT_TRUE(presenter);
+    ASSERT_EQ(DeinitializeDevice(), 0);
+    // The test's reference is the only one left: the presenter and its Direct3D device go with it.
+    presenter->AddRef();
+    EXPECT_EQ(presenter->Release(), 1u);
+}
+
 TEST_F(Graph, ALongFriendlyNameNamesTheCaptureFilterCut)
 {
     const std::wstring name = L"Camera " + std::wstring(293, L'n');

@@ -2,14 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <float.h>
 #include <psapi.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "host_window.h"
+#include "image_property_record.h"
 #include "log_capture.h"
 #include "uvccam_dll.h"
 #include "vcam_fixture.h"
@@ -62,6 +66,30 @@ size_t BarColoursShown(const std::vector<uint32_t> &pixels)
     for (uint32_t bar : bars)
         shown += std::count(pixels.begin(), pixels.end(), bar) > 1000 ? 1 : 0;
     return shown;
+}
+
+// The calling thread's floating-point state: the x87 control word and the exception flags as the
+// C runtime reports them, and the SSE control and status register as the processor holds it.
+struct FloatingPointControl {
+    unsigned x87 = 0;
+    unsigned flags = 0;
+    unsigned sse = 0;
+    bool operator==(const FloatingPointControl &) const = default;
+};
+
+FloatingPointControl ReadFloatingPointControl()
+{
+    FloatingPointControl control;
+    control.x87 = _control87(0, 0);
+    control.flags = _statusfp();
+    __asm__ __volatile__("stmxcsr %0" : "=m"(control.sse));
+    return control;
+}
+
+std::ostream &operator<<(std::ostream &out, const FloatingPointControl &control)
+{
+    return out << std::hex << "x87 " << control.x87 << ", flags " << control.flags << ", sse "
+               << control.sse;
 }
 
 class DeviceLifecycle : public ::testing::Test {
@@ -125,6 +153,66 @@ TEST_F(DeviceLifecycle, ThePreviewIsDrawnIntoTheHostWindow)
     // The colour bars of the test pattern appear on screen inside the host window.
     EXPECT_TRUE(PumpUntil([&] { return BarColoursShown(ScreenPixels(window.Handle())) >= 5; }));
     EXPECT_EQ(Stop(), 0);
+}
+
+TEST_F(DeviceLifecycle, ThePreviewIsDrawnAgainAfterAFormatChange)
+{
+    const VcamDevice camera = devices.Add(VCAM_MODEL_SUPPORTED);
+    ASSERT_EQ(Open(camera), -1);
+    SetWindowPos(window.Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    ASSERT_EQ(Start(), 0);
+    ASSERT_TRUE(PumpUntil([&] { return BarColoursShown(ScreenPixels(window.Handle())) >= 5; }));
+
+    // A still format rebuilds the whole graph while the preview stays in the one format Wine's
+    // renderer draws; the test pattern moves, so what is on screen changes only while frames are
+    // drawn anew.
+    for (const ImageProperty &still : {Record("MJPG", 640, 480, 15), Record("MJPG", 1280, 720, 15)}) {
+        ASSERT_EQ(UVCCAM_FN(dll, SetImageProperty)(1, &still), 0);
+        const std::vector<uint32_t> afterChange = ScreenPixels(window.Handle());
+        EXPECT_TRUE(PumpUntil([&] {
+            const std::vector<uint32_t> now = ScreenPixels(window.Handle());
+            return now != afterChange && BarColoursShown(now) >= 5;
+        }));
+    }
+    EXPECT_EQ(Stop(), 0);
+}
+
+TEST_F(DeviceLifecycle, TheHostsFloatingPointControlIsTheSameAfterEveryExport)
+{
+    const VcamDevice camera = devices.Add(VCAM_MODEL_SUPPORTED);
+    // A host that computes in 64-bit precision, with a rounding mode of its own, and reads the
+    // exception flags of its own arithmetic.
+    const FloatingPointControl original = ReadFloatingPointControl();
+    _controlfp(_PC_64, _MCW_PC);
+    _controlfp(_RC_DOWN, _MCW_RC);
+    _clearfp();
+    volatile double one = 1.0;
+    volatile double third = one / 3.0; // inexact
+    (void)third;
+    const FloatingPointControl host = ReadFloatingPointControl();
+    ASSERT_EQ(host.x87 & _MCW_PC, static_cast<unsigned>(_PC_64));
+    constexpr unsigned kInexact = 0x00000001; // _SW_INEXACT, which MinGW-w64's float.h lacks
+    ASSERT_EQ(host.flags, kInexact);
+
+    const ImageProperty still = Record("MJPG", 1280, 720, 15);
+    const struct {
+        const char *name;
+        std::function<void()> call;
+    } exports[] = {
+        {"InitializeDevice", [&] { EXPECT_EQ(Open(camera), -1); }},
+        {"StartPreview", [&] { EXPECT_EQ(Start(), 0); }},
+        {"SetImageProperty", [&] { EXPECT_EQ(UVCCAM_FN(dll, SetImageProperty)(1, &still), 0); }},
+        {"DeinitializeDevice", [&] { EXPECT_EQ(Close(), 0); }},
+        {"InitializeDevice again", [&] { EXPECT_EQ(Open(camera), -1); }},
+        {"DeinitializeDevice again", [&] { EXPECT_EQ(Close(), 0); }},
+    };
+    for (const auto &e : exports) {
+        SCOPED_TRACE(e.name);
+        e.call();
+        EXPECT_EQ(ReadFloatingPointControl(), host);
+    }
+    _control87(original.x87, _MCW_PC | _MCW_RC);
+    _clearfp();
 }
 
 TEST_F(DeviceLifecycle, ClosingDuringPreviewStopsItFirst)

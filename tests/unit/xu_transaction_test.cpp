@@ -6,6 +6,7 @@
 #include <thread>
 #include <utility>
 
+#include "api_lock.h"
 #include "log_capture.h"
 #include "uvccam.h"
 #include "xu_engine_fixture.h"
@@ -287,5 +288,57 @@ TEST_F(XuTransactionTest, ConcurrentControlsNeverInterleaveOnTheWire)
         ASSERT_EQ(calls[i + 1].threadId, calls[i].threadId);
         ASSERT_EQ(calls[i + 1].property.Property.Id, calls[i].property.Property.Id);
         ASSERT_EQ(calls[i + 1].request, calls[i].reply);
+    }
+}
+
+namespace {
+
+// Whether another thread could take the API lock at each debugger write of this thread.
+std::vector<bool> *g_lockFreeAtWrite = nullptr;
+
+LONG CALLBACK NoteTheLockAtWrite(EXCEPTION_POINTERS *pointers)
+{
+    const DWORD code = pointers->ExceptionRecord->ExceptionCode;
+    if (g_lockFreeAtWrite != nullptr && (code == DBG_PRINTEXCEPTION_C || code == 0x4001000A)) {
+        bool free = false;
+        std::thread([&free] {
+            free = ApiLock().try_lock();
+            if (free)
+                ApiLock().unlock();
+        }).join();
+        g_lockFreeAtWrite->push_back(free);
+    }
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+} // namespace
+
+TEST_F(XuTransactionTest, AControlsLinesGoOutOnlyOnceItHasReleasedTheApiLock)
+{
+    AnswerWithStatus(6, 1);
+    // The lines themselves and their order are those the control always wrote, also when its
+    // routine catches an exception.
+    const std::vector<std::wstring> succeeding = {L"GetVideoControlRequestTRV 51 for control 2 \n",
+                                                  L"\r\n", L"SetOrlaCamSceneMode passed...\r\n",
+                                                  L"\r\n"};
+    const std::vector<std::wstring> failing = {L"Exception SetSceneModeOrla...\r\n",
+                                               L"SetOrlaCamSceneMode failed...\r\n", L"\r\n"};
+    for (bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "failing" : "succeeding");
+        node.ClearCalls();
+        node.throwOnCall = fails ? 0 : -1;
+        LogCapture log;
+        std::vector<bool> lockFree;
+        void *handler = AddVectoredExceptionHandler(1, NoteTheLockAtWrite);
+        g_lockFreeAtWrite = &lockFree;
+        const int32_t result = SetOrlaCamSceneMode(3);
+        g_lockFreeAtWrite = nullptr;
+        RemoveVectoredExceptionHandler(handler);
+
+        EXPECT_EQ(result, fails ? UVCCAM_FAILED : UVCCAM_OK);
+        ASSERT_FALSE(lockFree.empty());
+        EXPECT_EQ(lockFree, std::vector<bool>(lockFree.size(), true));
+        EXPECT_EQ(log.Lines(), fails ? failing : succeeding);
+        EXPECT_EQ(log.Lines().size(), lockFree.size());
     }
 }

@@ -1,7 +1,12 @@
-// Benchmark (not a test): what opening and previewing the camera through the library costs,
-// against the same graph built by a minimal hand-written DirectShow program, in one run.
-//   open_preview_bench [rounds]
-// Reports medians of: open -> first preview frame, stop + close; for the library and by hand.
+// Benchmark (not a test): what opening, previewing, changing the format and closing the camera
+// cost through the library, against the same graph built by a minimal hand-written DirectShow
+// program, in one run.
+//   open_preview_bench [rounds] [hold-ms]
+// Reports medians of: open -> first preview frame and the close, for the library and by hand; for
+// the library also a format change in place (a still-pin format, so the preview stays RGB32 and
+// drawn) -> first frame, against a close and reopen -> first frame. With hold-ms the preview runs
+// that long after one more format change at the end, for a screenshot of the drawn frames, while
+// the file open_preview_bench.holding exists in the current folder.
 #include <windows.h>
 #include <dshow.h>
 #include <d3d9.h>
@@ -15,7 +20,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The filter classes MinGW-w64 does not declare, instantiated here.
@@ -42,8 +49,8 @@ void Pump()
 // Waits, pumping, until the capture pin has delivered one more frame than before.
 bool WaitForFrame(int device, LONG before)
 {
-    const double deadline = NowMs() + 10000;
-    while (NowMs() < deadline) {
+    const int64_t start = NowTicks();
+    while (MsSince(start) < 10000) {
         Pump();
         if (VcamFramesDelivered(device, VCAM_PIN_CAPTURE) > before)
             return true;
@@ -55,29 +62,89 @@ bool WaitForFrame(int device, LONG before)
 void __cdecl IgnoreStatus(int32_t *) {}
 void __cdecl IgnoreFrame(unsigned char *, int32_t *) {}
 
+// Microseconds of each phase, one entry per round.
 struct Timing {
-    std::vector<double> open;
-    std::vector<double> close;
+    std::vector<int64_t> open;        // open + start -> first frame
+    std::vector<int64_t> close;       // the close of a running preview
+    std::vector<int64_t> change;      // format change in place -> first frame
+    std::vector<int64_t> closeReopen; // close + open + start -> first frame
+
+    void Append(const Timing &other)
+    {
+        for (auto [to, from] : {std::pair{&open, &other.open}, std::pair{&close, &other.close},
+                                std::pair{&change, &other.change},
+                                std::pair{&closeReopen, &other.closeReopen}})
+            to->insert(to->end(), from->begin(), from->end());
+    }
 };
 
-Timing BenchLibrary(HWND window, int device, const std::string &path, int rounds)
+int64_t UsSince(int64_t startTicks) { return TicksToUs(NowTicks() - startTicks); }
+
+// Two still formats of the camera, taken in turn: the preview stays in its RGB32 format, the one
+// Wine's renderer draws, while the graph is rebuilt as for any format change.
+ImageProperty StillFormat(int round)
+{
+    ImageProperty record = {};
+    std::strncpy(record.format, "MJPG", sizeof(record.format) - 1);
+    record.width = round % 2 == 0 ? 640 : 1280;
+    record.height = round % 2 == 0 ? 480 : 720;
+    record.frameRate = 15;
+    return record;
+}
+
+bool OpenAndPreview(const std::string &path, int device)
+{
+    const LONG before = VcamFramesDelivered(device, VCAM_PIN_CAPTURE);
+    const int32_t opened = InitializeDevice(path.c_str());
+    const int32_t started = opened == UVCCAM_DEVICE_READY ? StartPreview() : 0;
+    if (opened != UVCCAM_DEVICE_READY || started != 0) {
+        std::printf("InitializeDevice %d, StartPreview %d\n", opened, started);
+        return false;
+    }
+    return WaitForFrame(device, before);
+}
+
+// A format change while previewing, up to the first frame after it returned.
+bool ChangeFormat(int device, int round)
+{
+    const ImageProperty record = StillFormat(round);
+    if (SetImageProperty(1, &record) != 0)
+        return false;
+    return WaitForFrame(device, VcamFramesDelivered(device, VCAM_PIN_CAPTURE));
+}
+
+Timing BenchLibrary(int device, const std::string &path, int rounds)
 {
     Timing timing;
     for (int i = 0; i < rounds; ++i) {
-        const LONG before = VcamFramesDelivered(device, VCAM_PIN_CAPTURE);
-        const double start = NowMs();
-        if (InitializeDevice(path.c_str()) != UVCCAM_DEVICE_READY || StartPreview() != 0 ||
-            !WaitForFrame(device, before)) {
-            std::printf("library round %d failed\n", i);
+        int64_t start = NowTicks();
+        if (!OpenAndPreview(path, device)) {
+            std::printf("library round %d: open failed\n", i);
             DeinitializeDevice();
             continue;
         }
-        timing.open.push_back(NowMs() - start);
-        const double stop = NowMs();
-        StopPreview();
+        timing.open.push_back(UsSince(start));
+
+        start = NowTicks();
+        if (!ChangeFormat(device, i)) {
+            std::printf("library round %d: format change failed\n", i);
+            DeinitializeDevice();
+            continue;
+        }
+        timing.change.push_back(UsSince(start));
+
+        start = NowTicks();
         DeinitializeDevice();
-        timing.close.push_back(NowMs() - stop);
-        (void)window;
+        if (!OpenAndPreview(path, device)) {
+            std::printf("library round %d: reopen failed\n", i);
+            DeinitializeDevice();
+            continue;
+        }
+        timing.closeReopen.push_back(UsSince(start));
+
+        start = NowTicks();
+        DeinitializeDevice();
+        timing.close.push_back(UsSince(start));
     }
     return timing;
 }
@@ -173,25 +240,58 @@ Timing BenchByHand(HWND window, int device, const std::wstring &path, int rounds
     Timing timing;
     for (int i = 0; i < rounds; ++i) {
         const LONG before = VcamFramesDelivered(device, VCAM_PIN_CAPTURE);
-        const double start = NowMs();
+        const int64_t start = NowTicks();
         HandGraph hand;
         if (!hand.Build(window, path) || !WaitForFrame(device, before)) {
             std::printf("hand-written round %d failed\n", i);
             continue;
         }
-        timing.open.push_back(NowMs() - start);
-        const double stop = NowMs();
+        timing.open.push_back(UsSince(start));
+        const int64_t stop = NowTicks();
         hand.Release();
-        timing.close.push_back(NowMs() - stop);
+        timing.close.push_back(UsSince(stop));
     }
     return timing;
+}
+
+constexpr const char *kHoldMarker = "open_preview_bench.holding";
+
+// Keeps a preview running after one more format change, for a screenshot of what is drawn.
+void HoldPreview(int device, const std::string &path, int holdMs)
+{
+    if (!OpenAndPreview(path, device) || !ChangeFormat(device, 1)) {
+        std::printf("hold: the preview did not come back after the format change\n");
+        DeinitializeDevice();
+        return;
+    }
+    std::printf("hold: previewing for %d ms after a format change\n", holdMs);
+    // The output reaches the caller only at the end: a file in the current folder tells a script
+    // when to take its screenshot.
+    if (FILE *marker = std::fopen(kHoldMarker, "w"))
+        std::fclose(marker);
+    const int64_t start = NowTicks();
+    while (MsSince(start) < holdMs) {
+        Pump();
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+    std::remove(kHoldMarker);
+    DeinitializeDevice();
+}
+
+void ReportLine(const char *what, const std::vector<int64_t> &library,
+                const std::vector<int64_t> &reference, const char *referenceName)
+{
+    const int64_t l = Median(library), r = Median(reference);
+    std::printf("%-40s library %12s, %s %12s, ratio %s\n", what, MsText(l).text, referenceName,
+                MsText(r).text, RatioText(RatioHundredths(l, r)).text);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    const int rounds = argc > 1 ? std::atoi(argv[1]) : 30;
+    const int rounds = argc > 1 ? std::max(2, std::atoi(argv[1])) : 20;
+    const int holdMs = argc > 2 ? std::atoi(argv[2]) : 0;
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     VcamRegisterServer();
     VcamRemoveAllDevices();
@@ -210,26 +310,23 @@ int main(int argc, char **argv)
     InitializeDShow(window, IgnoreStatus, IgnoreFrame);
 
     // One warm-up round each: the platform's one-time costs are not the library's.
-    BenchLibrary(window, device, narrowPath, 1);
+    BenchLibrary(device, narrowPath, 1);
     BenchByHand(window, device, path, 1);
     // Interleaved halves, so drift of the machine touches both alike.
     Timing library, hand;
     for (int half = 0; half < 2; ++half) {
-        Timing l = BenchLibrary(window, device, narrowPath, rounds / 2);
-        Timing h = BenchByHand(window, device, path, rounds / 2);
-        library.open.insert(library.open.end(), l.open.begin(), l.open.end());
-        library.close.insert(library.close.end(), l.close.begin(), l.close.end());
-        hand.open.insert(hand.open.end(), h.open.begin(), h.open.end());
-        hand.close.insert(hand.close.end(), h.close.begin(), h.close.end());
+        library.Append(BenchLibrary(device, narrowPath, rounds / 2));
+        hand.Append(BenchByHand(window, device, path, rounds / 2));
     }
-    const double lo = Median(library.open), ho = Median(hand.open);
-    const double lc = Median(library.close), hc = Median(hand.close);
-    std::printf("rounds: library %u, hand-written %u\n", static_cast<unsigned>(library.open.size()),
-                static_cast<unsigned>(hand.open.size()));
-    std::printf("open -> first preview frame: library %.1f ms, hand-written %.1f ms, ratio %.2f\n",
-                lo, ho, ho > 0 ? lo / ho : 0.0);
-    std::printf("stop + close:                library %.1f ms, hand-written %.1f ms, ratio %.2f\n",
-                lc, hc, hc > 0 ? lc / hc : 0.0);
+    std::printf("open_preview_bench: rounds: library %u, hand-written %u; medians\n",
+                static_cast<unsigned>(library.open.size()), static_cast<unsigned>(hand.open.size()));
+    ReportLine("open -> first preview frame:", library.open, hand.open, "hand-written");
+    ReportLine("close while previewing:", library.close, hand.close, "hand-written");
+    ReportLine("format change in place -> first frame:", library.change, library.closeReopen,
+               "close + reopen");
+    if (holdMs > 0)
+        HoldPreview(device, narrowPath, holdMs);
     VcamRemoveAllDevices();
+    DestroyWindow(window);
     return 0;
 }

@@ -1,10 +1,12 @@
-// Benchmark (not a test): what one vendor control costs through the library, against the same
-// two KsProperty calls made straight on the virtual camera's extension-unit node, in one run.
+// Benchmark (not a test): how many vendor controls per second the library answers with one
+// thread and with four calling at once, against the same two KsProperty calls made straight on
+// the virtual camera's extension-unit node followed by the same debugger-output lines, written
+// without any lock, in one run.
 //   xu_bench [rounds per thread]
-// Reports the median of one get (GetOrlaCamSceneMode) and one set (SetOrlaCamSceneMode) for the
-// library and by hand, and their ratio, with one thread and with four calling at once. Each of
-// the two controls writes two log lines (four OutputDebugStringW calls); the cost of those calls
-// alone is reported beside, since under Wine every one of them raises and dispatches an exception.
+// A round is one get (GetOrlaCamSceneMode) and one set (SetOrlaCamSceneMode). The bare reference
+// is no alternative: without a lock the SET of one thread and the GET of another share the node,
+// so replies cross between threads; the bench counts the replies that came back for another
+// command.
 #include <windows.h>
 #include <dshow.h>
 #include <ks.h>
@@ -81,9 +83,11 @@ ComPtr<IKsControl> OpenNode(const std::wstring &path, ULONG &nodeId)
     return nullptr;
 }
 
-// The two calls one vendor control makes: the command as a SET, the reply as a GET.
-bool Exchange(IKsControl *node, ULONG nodeId, BYTE *buffer)
+// The two calls one vendor control makes: the command as a SET, the reply as a GET. True when the
+// reply is the one to this command and says success; crossed counts replies to another command.
+bool Exchange(IKsControl *node, ULONG nodeId, BYTE *buffer, int &crossed)
 {
+    const BYTE command = buffer[1];
     KSP_NODE property = {};
     property.Property.Set = kXuSet;
     property.Property.Id = kOrlaSelector;
@@ -93,106 +97,151 @@ bool Exchange(IKsControl *node, ULONG nodeId, BYTE *buffer)
     if (FAILED(node->KsProperty(&property.Property, sizeof(property), buffer, 32, &returned)))
         return false;
     property.Property.Flags = KSPROPERTY_TYPE_GET | KSPROPERTY_TYPE_TOPOLOGY;
-    return SUCCEEDED(node->KsProperty(&property.Property, sizeof(property), buffer, 32, &returned)) &&
-           buffer[6] == 1;
+    if (FAILED(node->KsProperty(&property.Property, sizeof(property), buffer, 32, &returned)))
+        return false;
+    if (buffer[1] != command) {
+        ++crossed;
+        return false;
+    }
+    return buffer[6] == 1;
 }
 
-struct Samples {
-    std::vector<double> libraryGet, librarySet, directGet, directSet, logLines;
-    int failures = 0;
+// What one export writes to the debugger output: one entry per OutputDebugStringW call.
+using Lines = std::vector<std::wstring>;
 
-    void Append(const Samples &other)
-    {
-        for (auto [to, from] : {std::pair{&libraryGet, &other.libraryGet},
-                                std::pair{&librarySet, &other.librarySet},
-                                std::pair{&directGet, &other.directGet},
-                                std::pair{&directSet, &other.directSet},
-                                std::pair{&logLines, &other.logLines}})
-            to->insert(to->end(), from->begin(), from->end());
-        failures += other.failures;
+Lines *g_recording = nullptr;
+
+// Records the debugger output of this process while g_recording is set (the debug-print
+// exceptions: the wide one of Windows 10 and later, the narrow one Wine raises).
+LONG CALLBACK RecordDebugOutput(EXCEPTION_POINTERS *pointers)
+{
+    const EXCEPTION_RECORD *record = pointers->ExceptionRecord;
+    if (g_recording == nullptr || record->NumberParameters < 2)
+        return EXCEPTION_CONTINUE_SEARCH;
+    const auto length = static_cast<size_t>(record->ExceptionInformation[0]);
+    if (record->ExceptionCode == 0x4001000A) { // DBG_PRINTEXCEPTION_WIDE_C
+        const auto *text = reinterpret_cast<const wchar_t *>(record->ExceptionInformation[1]);
+        g_recording->emplace_back(text, length > 0 ? length - 1 : 0);
+        return EXCEPTION_CONTINUE_EXECUTION;
     }
+    if (record->ExceptionCode == DBG_PRINTEXCEPTION_C) {
+        const auto *text = reinterpret_cast<const char *>(record->ExceptionInformation[1]);
+        g_recording->emplace_back(text, text + (length > 0 ? length - 1 : 0));
+        return EXCEPTION_CONTINUE_EXECUTION;
+    }
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+// The lines the library writes for one get and one set: the bare reference writes them too.
+struct ControlLines {
+    Lines get, set;
 };
 
-// The debugger output one of the two controls writes: two lines, each followed by its line end.
-void WriteTheControlsLines()
+ControlLines RecordControlLines()
 {
-    OutputDebugStringW(L"GetVideoControlRequestTRV 0 for control 1 \n");
-    OutputDebugStringW(L"\r\n");
-    OutputDebugStringW(L"GetOrlaCamSceneMode passed...\r\n");
-    OutputDebugStringW(L"\r\n");
+    ControlLines lines;
+    void *handler = AddVectoredExceptionHandler(1, RecordDebugOutput);
+    uint8_t mode = 0;
+    g_recording = &lines.get;
+    GetOrlaCamSceneMode(&mode);
+    g_recording = &lines.set;
+    SetOrlaCamSceneMode(mode);
+    g_recording = nullptr;
+    RemoveVectoredExceptionHandler(handler);
+    return lines;
+}
+
+void Write(const Lines &lines)
+{
+    for (const std::wstring &line : lines)
+        OutputDebugStringW(line.c_str());
 }
 
 // The camera keeps a wire log of bounded length, dearer to append to once full; the bench keeps
-// it short, outside the timed calls.
+// it short.
 constexpr int kRoundsPerLogClear = 100;
 
-// One thread's rounds. The four kinds alternate, so drifts of the machine touch all alike.
-Samples Run(IKsControl *node, ULONG nodeId, int device, int rounds, int salt)
+struct Outcome {
+    int failures = 0;
+    int crossed = 0;
+};
+
+Outcome RunLibrary(int device, int rounds, int salt)
 {
-    Samples samples;
+    Outcome outcome;
+    for (int i = 0; i < rounds; ++i) {
+        if (i % kRoundsPerLogClear == 0)
+            VcamWireLogClear(device);
+        uint8_t read = 0;
+        outcome.failures += GetOrlaCamSceneMode(&read) == 0 ? 0 : 1;
+        outcome.failures += SetOrlaCamSceneMode(static_cast<uint8_t>((i + salt) % 8)) == 0 ? 0 : 1;
+    }
+    return outcome;
+}
+
+Outcome RunBare(IKsControl *node, ULONG nodeId, int device, int rounds, int salt,
+                const ControlLines &lines)
+{
+    Outcome outcome;
     BYTE buffer[32];
     for (int i = 0; i < rounds; ++i) {
         if (i % kRoundsPerLogClear == 0)
             VcamWireLogClear(device);
-        const uint8_t mode = static_cast<uint8_t>((i + salt) % 8);
-        uint8_t read = 0;
-
-        double start = NowUs();
-        samples.failures += GetOrlaCamSceneMode(&read) == 0 ? 0 : 1;
-        samples.libraryGet.push_back(NowUs() - start);
-
         std::memset(buffer, 0, sizeof(buffer));
         buffer[1] = kGetScene;
-        start = NowUs();
-        samples.failures += Exchange(node, nodeId, buffer) ? 0 : 1;
-        samples.directGet.push_back(NowUs() - start);
-
-        start = NowUs();
-        samples.failures += SetOrlaCamSceneMode(mode) == 0 ? 0 : 1;
-        samples.librarySet.push_back(NowUs() - start);
-
+        outcome.failures += Exchange(node, nodeId, buffer, outcome.crossed) ? 0 : 1;
+        Write(lines.get);
         std::memset(buffer, 0, sizeof(buffer));
         buffer[1] = kSetScene;
-        buffer[2] = mode;
-        start = NowUs();
-        samples.failures += Exchange(node, nodeId, buffer) ? 0 : 1;
-        samples.directSet.push_back(NowUs() - start);
-
-        start = NowUs();
-        WriteTheControlsLines();
-        samples.logLines.push_back(NowUs() - start);
+        buffer[2] = static_cast<BYTE>((i + salt) % 8);
+        outcome.failures += Exchange(node, nodeId, buffer, outcome.crossed) ? 0 : 1;
+        Write(lines.set);
     }
-    return samples;
+    return outcome;
 }
 
-Samples RunThreads(IKsControl *node, ULONG nodeId, int device, int threads, int rounds)
+struct Throughput {
+    int64_t callsPerSecond = 0;
+    Outcome outcome;
+};
+
+// threads threads run one kind at once, started together; two calls a round.
+template <typename Body>
+Throughput RunThreads(int threads, int rounds, Body body)
 {
-    std::vector<Samples> perThread(static_cast<size_t>(threads));
+    std::vector<Outcome> perThread(static_cast<size_t>(threads));
     std::vector<std::thread> workers;
+    HANDLE go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     for (int t = 0; t < threads; ++t)
-        workers.emplace_back([&, t] { perThread[static_cast<size_t>(t)] = Run(node, nodeId, device, rounds, t);
+        workers.emplace_back([&, t] {
+            WaitForSingleObject(go, INFINITE);
+            perThread[static_cast<size_t>(t)] = body(t);
         });
+    Sleep(20); // every worker waits on the event
+    const int64_t start = NowTicks();
+    SetEvent(go);
     for (std::thread &worker : workers)
         worker.join();
-    Samples all;
-    for (const Samples &s : perThread)
-        all.Append(s);
-    return all;
+    const int64_t us = TicksToUs(NowTicks() - start);
+    CloseHandle(go);
+    Throughput result;
+    for (const Outcome &o : perThread) {
+        result.outcome.failures += o.failures;
+        result.outcome.crossed += o.crossed;
+    }
+    const int64_t calls = 2LL * threads * rounds;
+    result.callsPerSecond = us > 0 ? calls * 1000000 / us : 0;
+    return result;
 }
 
-void Report(int threads, const Samples &s)
+void Report(const char *what, const Throughput &one, const Throughput &four)
 {
-    const double lg = Median(s.libraryGet), dg = Median(s.directGet);
-    const double ls = Median(s.librarySet), ds = Median(s.directSet);
-    const double lines = Median(s.logLines);
-    auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
-    std::printf("%d thread%s  get: library %8.2f us, direct %6.2f us, ratio %6.1f | "
-                "set: library %8.2f us, direct %6.2f us, ratio %6.1f\n",
-                threads, threads == 1 ? " " : "s", lg, dg, ratio(lg, dg), ls, ds, ratio(ls, ds));
-    std::printf("           the four debugger-output calls alone %.2f us; without them the library's "
-                "get is %.1fx and its set %.1fx the direct calls  (%zu samples each, %d failed)\n",
-                lines, ratio(lg - lines, dg), ratio(ls - lines, ds), s.libraryGet.size(),
-                s.failures);
+    std::printf("%-34s 1 thread %7" PRId64 " calls/s, 4 threads %7" PRId64
+                " calls/s, 4 threads / 1 thread %s  (failed %d and %d, crossed replies %d and %d)\n",
+                what, one.callsPerSecond, four.callsPerSecond,
+                RatioText(RatioHundredths(four.callsPerSecond, one.callsPerSecond)).text,
+                one.outcome.failures, four.outcome.failures, one.outcome.crossed,
+                four.outcome.crossed);
 }
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -230,10 +279,28 @@ int main(int argc, char **argv)
         if (!node) {
             std::printf("could not open the virtual camera's extension-unit node\n");
         } else {
-            std::printf("xu_bench: %d rounds per thread; median of one call each\n", rounds);
-            Run(node.Get(), nodeId, device, rounds / 10 + 1, 0); // warm-up
-            Report(1, RunThreads(node.Get(), nodeId, device, 1, rounds));
-            Report(4, RunThreads(node.Get(), nodeId, device, 4, rounds));
+            const ControlLines lines = RecordControlLines();
+            std::printf("xu_bench: %d rounds per thread (a get and a set each), %zu + %zu "
+                        "debugger-output calls a round\n",
+                        rounds, lines.get.size(), lines.set.size());
+            auto library = [&](int t) { return RunLibrary(device, rounds, t); };
+            auto bare = [&](int t) {
+                return RunBare(node.Get(), nodeId, device, rounds, t, lines);
+            };
+            RunThreads(1, rounds / 10 + 1, library); // warm-up
+            RunThreads(1, rounds / 10 + 1, bare);
+            const Throughput library1 = RunThreads(1, rounds, library);
+            const Throughput library4 = RunThreads(4, rounds, library);
+            const Throughput bare1 = RunThreads(1, rounds, bare);
+            const Throughput bare4 = RunThreads(4, rounds, bare);
+            Report("library:", library1, library4);
+            Report("bare calls + lines, no lock:", bare1, bare4);
+            std::printf("(the bare reference takes no lock: the SET of one thread and the GET of "
+                        "another share the node, so replies cross between threads and a host "
+                        "would read another command's reply)\n");
+            std::printf("library / bare: 1 thread %s, 4 threads %s\n",
+                        RatioText(RatioHundredths(library1.callsPerSecond, bare1.callsPerSecond)).text,
+                        RatioText(RatioHundredths(library4.callsPerSecond, bare4.callsPerSecond)).text);
             code = 0;
         }
         node.Reset();
