@@ -12,6 +12,7 @@ namespace {
 
 decltype(&::MFGetService) gpMFGetService = nullptr;
 decltype(&::MFCreateVideoMixer) gpMFCreateVideoMixer = nullptr;
+decltype(&::MFCreateVideoPresenter) gpMFCreateVideoPresenter = nullptr;
 std::mutex g_loadMutex;
 
 // A system DLL by its full path, so that no copy in the host's folder or the current directory
@@ -45,7 +46,8 @@ bool FindFunction(HMODULE module, const wchar_t *dllName, const char *name, Fn &
 bool LoadMediaFoundation()
 {
     std::lock_guard<std::mutex> lock(g_loadMutex);
-    if (gpMFGetService != nullptr && gpMFCreateVideoMixer != nullptr)
+    if (gpMFGetService != nullptr && gpMFCreateVideoMixer != nullptr &&
+        gpMFCreateVideoPresenter != nullptr)
         return true;
     // The modules are never freed: renderer objects made from them may outlive any graph.
     HMODULE mf = LoadSystemLibrary(L"MF.dll");
@@ -53,7 +55,8 @@ bool LoadMediaFoundation()
         return false;
     HMODULE evr = LoadSystemLibrary(L"EVR.dll");
     return evr != nullptr &&
-           FindFunction(evr, L"EVR.dll", "MFCreateVideoMixer", gpMFCreateVideoMixer);
+           FindFunction(evr, L"EVR.dll", "MFCreateVideoMixer", gpMFCreateVideoMixer) &&
+           FindFunction(evr, L"EVR.dll", "MFCreateVideoPresenter", gpMFCreateVideoPresenter);
 }
 
 HRESULT MfGetService(IUnknown *object, REFGUID service, REFIID iid, void **result)
@@ -68,4 +71,11 @@ HRESULT MfCreateVideoMixer(IUnknown *owner, REFIID deviceIid, REFIID iid, void *
     if (!LoadMediaFoundation())
         return HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND);
     return gpMFCreateVideoMixer(owner, deviceIid, iid, result);
+}
+
+HRESULT MfCreateVideoPresenter(IUnknown *owner, REFIID deviceIid, REFIID iid, void **result)
+{
+    if (!LoadMediaFoundation())
+        return HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND);
+    return gpMFCreateVideoPresenter(owner, deviceIid, iid, result);
 }

@@ -7,12 +7,13 @@
 #include <windows.h>
 #include <unknwn.h>
 
-// Loads both DLLs from the system directory and finds both functions; once found they stay for
+// Loads both DLLs from the system directory and finds the three functions; once found they stay for
 // the life of the process. When something is missing: false, after one line naming the DLL or
 // function and the error code; the next call tries again (the feature may have been installed).
 bool LoadMediaFoundation();
 
-// MFGetService and MFCreateVideoMixer; HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND) while Media
-// Foundation cannot be loaded.
+// MFGetService, MFCreateVideoMixer and MFCreateVideoPresenter;
+// HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND) while Media Foundation cannot be loaded.
 HRESULT MfGetService(IUnknown *object, REFGUID service, REFIID iid, void **result);
 HRESULT MfCreateVideoMixer(IUnknown *owner, REFIID deviceIid, REFIID iid, void **result);
+HRESULT MfCreateVideoPresenter(IUnknown *owner, REFIID deviceIid, REFIID iid, void **result);

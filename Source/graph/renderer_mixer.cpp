@@ -25,7 +25,7 @@ void ReleaseServicePointers(IUnknown *client)
 IMFVideoPresenter *KeptPresenter()
 {
     if (!g_pRendererPresenter)
-        MFCreateVideoPresenter(nullptr, __uuidof(IDirect3DDevice9), IID_PPV_ARGS(&g_pRendererPresenter));
+        MfCreateVideoPresenter(nullptr, __uuidof(IDirect3DDevice9), IID_PPV_ARGS(&g_pRendererPresenter));
     return g_pRendererPresenter.Get();
 }
 
