@@ -219,7 +219,7 @@ TEST_F(Graph, ALongFriendlyNameNamesTheCaptureFilterCut)
 
 TEST_F(Graph, WithoutAMonikerNoGraphIsMade)
 {
-    IMoniker *const kept = g_pDeviceMoniker;
+    const ComPtr<IMoniker> kept = g_pDeviceMoniker;
     g_pDeviceMoniker = nullptr;
     LogCapture log;
     EXPECT_EQ(InitCapFilters(), E_FAIL);
