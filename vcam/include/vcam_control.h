@@ -89,6 +89,11 @@ VCAM_API int __cdecl VcamFailFrameRateList(int id, int fail);
  * non-zero. */
 VCAM_API int __cdecl VcamFailInterface(int id, REFIID iid, int fail);
 
+/* The next Stop of a filter of the device that is running or paused first handles the messages
+ * other threads send to the stopping thread's windows, until one has been handled or ms passed
+ * (as a driver's stop that waits for the hardware does, in an apartment that pumps). */
+VCAM_API int __cdecl VcamHoldNextStop(int id, DWORD ms);
+
 /* ---- firmware state ----
  * Range controls (selector 7) answer their five values in the order current, minimum, maximum,
  * default, step; a SET outside minimum..maximum answers status 0 and keeps the value. A device
@@ -121,6 +126,9 @@ VCAM_API void __cdecl VcamWireLogClear(int id);
 
 /* COM objects of the vcam alive now (filters, pins, enumerators, node objects, ...). */
 VCAM_API LONG __cdecl VcamLiveObjects(void);
+/* Release calls of the device's filter objects (a filter, its pins and its parts) made on the
+ * thread since the device was added. */
+VCAM_API LONG __cdecl VcamFilterReleasesOnThread(int id, DWORD threadId);
 /* Samples delivered downstream on a pin of the device since it was added. */
 VCAM_API LONG __cdecl VcamFramesDelivered(int id, int pin);
 

@@ -97,6 +97,17 @@ int __cdecl VcamPlugIn(int model, const wchar_t *path, const wchar_t *name, wcha
     return Add(model, path, name, pathOut, pathOutChars, true);
 }
 
+int __cdecl VcamHoldNextStop(int id, DWORD ms)
+{
+    return WithDevice(id, [&](Device &d) { d.SetHoldNextStop(ms); });
+}
+
+LONG __cdecl VcamFilterReleasesOnThread(int id, DWORD threadId)
+{
+    std::shared_ptr<Device> device = FindDevice(id);
+    return device == nullptr ? -1 : device->FilterReleasesOn(threadId);
+}
+
 int __cdecl VcamFailPropertyCalls(int id, int count, HRESULT hr)
 {
     return WithDevice(id, [&](Device &d) { d.FailPropertyCalls(count, hr); });

@@ -1,0 +1,295 @@
+// Messages and calls that reach the library from other threads: device events that come while
+// an export waits inside the graph's Stop, the close of an unplugged camera, and graph exports the
+// host calls from inside its FrameCallback.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <dbt.h>
+#include <objbase.h>
+
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host_window.h"
+#include "log_capture.h"
+#include "uvccam_dll.h"
+#include "vcam_fixture.h"
+
+namespace {
+
+constexpr wchar_t kCloseLine[] = L"DeInitDShow....\r\n";
+// KSCATEGORY_CAPTURE
+constexpr GUID kCaptureCategory = {
+    0x65E8773D, 0x8F56, 0x11D0, {0xA3, 0xB9, 0x00, 0xA0, 0xC9, 0x22, 0x31, 0x96}};
+
+struct Heard {
+    int32_t status;
+    DWORD thread;
+    bool insideExport; // the test was inside an export of its own when the status came
+};
+std::vector<Heard> g_heard;
+bool g_insideExport = false;
+
+void __cdecl RecordStatus(int32_t *status)
+{
+    g_heard.push_back({*status, GetCurrentThreadId(), g_insideExport});
+}
+
+std::vector<int32_t> Statuses()
+{
+    std::vector<int32_t> statuses;
+    for (const Heard &h : g_heard)
+        statuses.push_back(h.status);
+    return statuses;
+}
+
+std::string Narrow(const std::wstring &text) { return std::string(text.begin(), text.end()); }
+
+BOOL CALLBACK FindNotificationWindow(HWND window, LPARAM found)
+{
+    wchar_t name[64] = {};
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == GetCurrentProcessId() && GetClassNameW(window, name, 64) > 0 &&
+        std::wstring(name) == L"InjectedDLLWindowClass")
+        *reinterpret_cast<HWND *>(found) = window;
+    return TRUE;
+}
+
+HWND NotificationWindow()
+{
+    HWND found = nullptr;
+    EnumWindows(FindNotificationWindow, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+DWORD ThreadOf(HWND window) { return GetWindowThreadProcessId(window, nullptr); }
+
+// What the system sends to the library's notification window, from another thread.
+void SendDeviceEvent(HWND target, WPARAM event, const std::wstring &path)
+{
+    const size_t nameOffset = offsetof(DEV_BROADCAST_DEVICEINTERFACE_W, dbcc_name);
+    std::vector<BYTE> record(nameOffset + (path.size() + 1) * sizeof(wchar_t));
+    auto *broadcast = reinterpret_cast<DEV_BROADCAST_DEVICEINTERFACE_W *>(record.data());
+    broadcast->dbcc_size = static_cast<DWORD>(record.size());
+    broadcast->dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+    broadcast->dbcc_classguid = kCaptureCategory;
+    std::memcpy(record.data() + nameOffset, path.c_str(), (path.size() + 1) * sizeof(wchar_t));
+    SendMessageW(target, WM_DEVICECHANGE, event, reinterpret_cast<LPARAM>(record.data()));
+}
+
+// Waits, without handling anything, until another thread has sent a message to this thread.
+bool WaitForSentMessage()
+{
+    return MsgWaitForMultipleObjects(0, nullptr, FALSE, 5000, QS_SENDMESSAGE) == WAIT_OBJECT_0;
+}
+
+// The thread is still in the single-threaded apartment it entered.
+bool StillInTheApartment()
+{
+    const HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    if (SUCCEEDED(hr))
+        CoUninitialize();
+    return hr == S_FALSE;
+}
+
+class Threading : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_heard.clear();
+        g_insideExport = false;
+        ASSERT_EQ(UVCCAM_FN(dll, InitializeDShow)(window.Handle(), RecordStatus, IgnoreFrame), 0);
+        ASSERT_TRUE(PumpUntil([&] { return (notification = NotificationWindow()) != nullptr; }));
+    }
+    void TearDown() override { UVCCAM_FN(dll, DeinitializeDevice)(); }
+
+    static void __cdecl IgnoreFrame(unsigned char *, int32_t *) {}
+
+    int32_t Open(const VcamDevice &camera)
+    {
+        return UVCCAM_FN(dll, InitializeDevice)(Narrow(camera.path).c_str());
+    }
+    // No camera is open: a control read answers -2.
+    bool Closed()
+    {
+        CameraControlInfo info = {};
+        return UVCCAM_FN(dll, GetCameraControlProperty)(UVCCAM_CONTROL_BRIGHTNESS, &info) == -2;
+    }
+
+    UvccamDll dll;
+    VcamDevices devices;
+    HostWindow window;
+    HWND notification = nullptr;
+};
+
+} // namespace
+
+// The notification thread has a status in flight to the host window when the host calls an
+// export that stops the graph; the virtual camera's Stop handles sent messages while it waits.
+TEST_F(Threading, DeviceEventsDuringAnExportReachTheHostAfterItReturned)
+{
+    enum class Export { StopPreview, SetImageProperty, DeinitializeDevice };
+    struct Case {
+        const char *name;
+        Export call;
+        bool removal; // the open camera removed; else another camera arrives
+        std::vector<int32_t> statuses;
+        size_t closes; // device closes in the debugger output
+    };
+    const Case cases[] = {
+        {"StopPreview, an arrival", Export::StopPreview, false,
+         {UVCCAM_STATUS_PREVIEW_STOPPED, UVCCAM_STATUS_DEVICE_ARRIVED}, 0},
+        {"StopPreview, the removal", Export::StopPreview, true,
+         {UVCCAM_STATUS_PREVIEW_STOPPED, UVCCAM_STATUS_OPEN_DEVICE_REMOVED}, 1},
+        {"SetImageProperty, an arrival", Export::SetImageProperty, false,
+         {UVCCAM_STATUS_PREVIEW_STOPPED, UVCCAM_STATUS_PREVIEW_STARTED,
+          UVCCAM_STATUS_DEVICE_ARRIVED},
+         0},
+        {"SetImageProperty, the removal", Export::SetImageProperty, true,
+         {UVCCAM_STATUS_PREVIEW_STOPPED, UVCCAM_STATUS_PREVIEW_STARTED,
+          UVCCAM_STATUS_OPEN_DEVICE_REMOVED},
+         1},
+        // The event's status was stored before it was sent, so the close stops the preview
+        // without a word; the close is the host's own, and the removal finds nothing left to close.
+        {"DeinitializeDevice, an arrival", Export::DeinitializeDevice, false,
+         {UVCCAM_STATUS_DEVICE_ARRIVED}, 1},
+        {"DeinitializeDevice, the removal", Export::DeinitializeDevice, true,
+         {UVCCAM_STATUS_OPEN_DEVICE_REMOVED}, 1},
+    };
+    const DWORD notificationThread = ThreadOf(notification);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const VcamDevice camera = devices.Add(VCAM_MODEL_SUPPORTED);
+        ASSERT_EQ(Open(camera), -1);
+        ASSERT_EQ(UVCCAM_FN(dll, StartPreview)(), 0);
+        ImageProperty format = {};
+        ASSERT_EQ(UVCCAM_FN(dll, GetCurrentImageProperty)(0, &format), 0);
+        g_heard.clear();
+        LogCapture log;
+
+        ASSERT_EQ(VcamHoldNextStop(camera.id, 3000), 0);
+        std::thread system(SendDeviceEvent, notification,
+                           c.removal ? DBT_DEVICEREMOVECOMPLETE : DBT_DEVICEARRIVAL,
+                           c.removal ? camera.path : std::wstring(L"\\\\?\\usb#vid_0000&pid_0000"));
+        ASSERT_TRUE(WaitForSentMessage());
+        g_insideExport = true;
+        int32_t result = -99;
+        if (c.call == Export::StopPreview)
+            result = UVCCAM_FN(dll, StopPreview)();
+        else if (c.call == Export::SetImageProperty)
+            result = UVCCAM_FN(dll, SetImageProperty)(0, &format);
+        else
+            result = UVCCAM_FN(dll, DeinitializeDevice)();
+        g_insideExport = false;
+        EXPECT_EQ(result, 0);
+
+        EXPECT_TRUE(PumpUntil([&] { return g_heard.size() >= c.statuses.size(); }));
+        if (c.removal) {
+            EXPECT_TRUE(PumpUntil([&] { return Closed(); }));
+        }
+        PumpFor(100);
+        system.join();
+
+        EXPECT_EQ(Statuses(), c.statuses);
+        for (const Heard &h : g_heard) {
+            EXPECT_EQ(h.thread, GetCurrentThreadId());
+            // Only the statuses the export itself sends (3 and 4) arrive inside it.
+            const bool ownStatus = h.status == UVCCAM_STATUS_PREVIEW_STARTED ||
+                                   h.status == UVCCAM_STATUS_PREVIEW_STOPPED;
+            EXPECT_EQ(h.insideExport, ownStatus) << "status " << h.status;
+        }
+        EXPECT_EQ(log.Count(kCloseLine), c.closes);
+        EXPECT_EQ(VcamFilterReleasesOnThread(camera.id, notificationThread), 0);
+        EXPECT_TRUE(StillInTheApartment());
+        UVCCAM_FN(dll, DeinitializeDevice)();
+        EXPECT_TRUE(VcamLibrary::Instance().WaitForNoLiveObjects());
+    }
+}
+
+namespace {
+// A procedure above the library's that answers every message it does not know itself.
+WNDPROC g_belowSwallower = nullptr;
+LRESULT CALLBACK Swallower(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_COMMAND)
+        return CallWindowProcW(g_belowSwallower, window, message, wParam, lParam);
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+} // namespace
+
+TEST_F(Threading, TheUnpluggedCameraIsClosedOnItsOwnThreadWhateverTheHostWindowDoes)
+{
+    enum class HostWindowKind { DropsTheClose, OfAnotherProcess };
+    for (HostWindowKind kind : {HostWindowKind::DropsTheClose, HostWindowKind::OfAnotherProcess}) {
+        SCOPED_TRACE(kind == HostWindowKind::DropsTheClose ? "a procedure that drops the close"
+                                                          : "a window of another process");
+        if (kind == HostWindowKind::OfAnotherProcess) {
+            ASSERT_EQ(UVCCAM_FN(dll, InitializeDShow)(GetDesktopWindow(), RecordStatus, IgnoreFrame),
+                      -1);
+        }
+        const VcamDevice camera = devices.Add(VCAM_MODEL_SUPPORTED);
+        ASSERT_EQ(Open(camera), -1);
+        ASSERT_EQ(UVCCAM_FN(dll, StartPreview)(), 0);
+        if (kind == HostWindowKind::DropsTheClose)
+            g_belowSwallower = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+                window.Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Swallower)));
+        LogCapture log;
+        devices.Unplug(camera);
+        EXPECT_TRUE(PumpUntil([&] { return log.Count(kCloseLine) == 1; }));
+        EXPECT_TRUE(Closed());
+        EXPECT_EQ(VcamFilterReleasesOnThread(camera.id, ThreadOf(notification)), 0);
+        EXPECT_TRUE(StillInTheApartment());
+        if (kind == HostWindowKind::DropsTheClose) {
+            SetWindowLongPtrW(window.Handle(), GWLP_WNDPROC,
+                              reinterpret_cast<LONG_PTR>(g_belowSwallower));
+        } else {
+            ASSERT_EQ(UVCCAM_FN(dll, InitializeDShow)(window.Handle(), RecordStatus, IgnoreFrame),
+                      0);
+        }
+        EXPECT_TRUE(VcamLibrary::Instance().WaitForNoLiveObjects());
+    }
+}
+
+// A thread that opened the camera without InitializeDShow has no window the close could go to:
+// the camera counts as closed at once, and that thread's next call releases the graph.
+TEST_F(Threading, ACameraOpenedOnAThreadWithoutAWindowIsReleasedByThatThreadsNextCall)
+{
+    const VcamDevice camera = devices.Add(VCAM_MODEL_SUPPORTED);
+    const LONG objectsBefore = VcamLiveObjects();
+    HANDLE opened = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE unplugged = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    DWORD opener = 0;
+    int32_t openResult = 0, answerAfter = 0;
+    LONG releasesBeforeItsCall = -1, releasesAfterItsCall = -1;
+    std::thread host([&] {
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        opener = GetCurrentThreadId();
+        openResult = Open(camera);
+        SetEvent(opened);
+        WaitForSingleObject(unplugged, 10000);
+        releasesBeforeItsCall = VcamFilterReleasesOnThread(camera.id, opener);
+        answerAfter = UVCCAM_FN(dll, StopPreview)();
+        releasesAfterItsCall = VcamFilterReleasesOnThread(camera.id, opener);
+        CoUninitialize();
+    });
+    ASSERT_EQ(WaitForSingleObject(opened, 10000), WAIT_OBJECT_0);
+    ASSERT_EQ(openResult, -1);
+    devices.Unplug(camera);
+    EXPECT_TRUE(PumpUntil([&] { return Closed(); }));
+    // Marked closed, nothing released yet: the objects belong to the opener's thread.
+    EXPECT_GT(VcamLiveObjects(), objectsBefore);
+    SetEvent(unplugged);
+    host.join();
+    CloseHandle(opened);
+    CloseHandle(unplugged);
+    EXPECT_EQ(answerAfter, -2);
+    EXPECT_GT(releasesAfterItsCall, releasesBeforeItsCall);
+    EXPECT_EQ(VcamFilterReleasesOnThread(camera.id, ThreadOf(notification)), 0);
+    EXPECT_TRUE(VcamLibrary::Instance().WaitForNoLiveObjects());
+}
