@@ -293,3 +293,134 @@ TEST_F(Threading, ACameraOpenedOnAThreadWithoutAWindowIsReleasedByThatThreadsNex
     EXPECT_EQ(VcamFilterReleasesOnThread(camera.id, ThreadOf(notification)), 0);
     EXPECT_TRUE(VcamLibrary::Instance().WaitForNoLiveObjects());
 }
+
+// Listing the cameras leaves the calling thread's apartment as it found it, whatever it was.
+TEST_F(Threading, ListingTheCamerasLeavesTheApartmentAsItWas)
+{
+    devices.Add(VCAM_MODEL_SUPPORTED);
+    struct Case {
+        const char *name;
+        DWORD enteredBefore; // COINIT_ flags, or ~0u for none
+    };
+    const Case cases[] = {
+        {"a thread outside COM", ~0u},
+        {"a thread in a single-threaded apartment", COINIT_APARTMENTTHREADED},
+        {"a thread in the multithreaded apartment", COINIT_MULTITHREADED},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        int32_t counts[3] = {-1, -1, -1};
+        HRESULT afterwards = E_FAIL;
+        std::thread host([&] {
+            if (c.enteredBefore != ~0u)
+                CoInitializeEx(nullptr, c.enteredBefore);
+            for (int32_t &count : counts) {
+                if (DeviceListEntry *list = UVCCAM_FN(dll, GetAvailableDevices)(&count))
+                    free(list);
+            }
+            if (c.enteredBefore != ~0u)
+                CoUninitialize();
+            // Out of COM again: the thread may enter the other kind of apartment.
+            afterwards = CoInitializeEx(nullptr, c.enteredBefore == COINIT_MULTITHREADED
+                                                     ? COINIT_APARTMENTTHREADED
+                                                     : COINIT_MULTITHREADED);
+            if (SUCCEEDED(afterwards))
+                CoUninitialize();
+        });
+        host.join();
+        for (int32_t count : counts)
+            EXPECT_EQ(count, 1);
+        EXPECT_EQ(afterwards, S_OK);
+    }
+}
+
+namespace {
+// What the FrameCallback does with the still: one export call, timed, on the streaming thread.
+std::function<int32_t()> g_insideFrameCallback;
+std::atomic<int> g_stills{0};
+std::atomic<int32_t> g_answerInside{-99};
+std::atomic<ULONGLONG> g_answerMs{0};
+std::atomic<DWORD> g_frameThread{0};
+
+void __cdecl CallInsideFrameCallback(unsigned char *, int32_t *)
+{
+    g_frameThread = GetCurrentThreadId();
+    if (g_stills.load() == 0 && g_insideFrameCallback) {
+        const ULONGLONG start = GetTickCount64();
+        g_answerInside = g_insideFrameCallback();
+        g_answerMs = GetTickCount64() - start;
+    }
+    ++g_stills;
+}
+} // namespace
+
+// Last in this program: one case ends the device notifications of the process for good.
+TEST_F(Threading, GraphExportsCalledInsideTheFrameCallbackAnswerAtOnceAndRunAfterIt)
+{
+    const VcamDevice camera = devices.Add(VCAM_MODEL_SUPPORTED);
+    const VcamDevice other = devices.Add(VCAM_MODEL_SUPPORTED);
+    const std::string otherPath = Narrow(other.path);
+    ImageProperty format = {};
+    struct Case {
+        const char *name;
+        std::function<int32_t()> call;
+        int32_t answer;
+        std::vector<int32_t> statuses; // after the still, once the handed work has run
+        bool stillOpen;
+        bool stillPreviewing;
+    };
+    const Case cases[] = {
+        {"StopPreview", [&] { return UVCCAM_FN(dll, StopPreview)(); }, 0,
+         {UVCCAM_STATUS_PREVIEW_STOPPED}, true, false},
+        {"DeinitializeDevice", [&] { return UVCCAM_FN(dll, DeinitializeDevice)(); }, 0,
+         {UVCCAM_STATUS_PREVIEW_STOPPED}, false, false},
+        {"SetImageProperty", [&] { return UVCCAM_FN(dll, SetImageProperty)(0, &format); }, 0,
+         {UVCCAM_STATUS_PREVIEW_STOPPED, UVCCAM_STATUS_PREVIEW_STARTED}, true, true},
+        {"SetImageProperty without a record",
+         [&] { return UVCCAM_FN(dll, SetImageProperty)(0, nullptr); }, -1, {}, true, true},
+        // Another open is refused at once while a camera is open: nothing to hand over.
+        {"InitializeDevice of another camera",
+         [&] { return UVCCAM_FN(dll, InitializeDevice)(otherPath.c_str()); }, -1, {}, true, true},
+        {"DeinitializeDShow", [&] { return UVCCAM_FN(dll, DeinitializeDShow)(); }, 0, {}, true,
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(UVCCAM_FN(dll, InitializeDShow)(window.Handle(), RecordStatus,
+                                                  CallInsideFrameCallback),
+                  0);
+        ASSERT_EQ(Open(camera), -1);
+        ASSERT_EQ(UVCCAM_FN(dll, StartPreview)(), 0);
+        ASSERT_EQ(UVCCAM_FN(dll, GetCurrentImageProperty)(0, &format), 0);
+        g_heard.clear();
+        g_stills = 0;
+        g_answerInside = -99;
+        g_insideFrameCallback = c.call;
+
+        ASSERT_EQ(UVCCAM_FN(dll, CaptureStillFrame)(), 0);
+        ASSERT_TRUE(PumpUntil([] { return g_stills.load() > 0; }));
+        EXPECT_EQ(g_answerInside.load(), c.answer);
+        EXPECT_LT(g_answerMs.load(), 1000u);
+        EXPECT_TRUE(PumpUntil([&] { return g_heard.size() >= c.statuses.size(); }));
+        PumpFor(200);
+        g_insideFrameCallback = nullptr;
+        EXPECT_EQ(Statuses(), c.statuses);
+        for (const Heard &h : g_heard)
+            EXPECT_EQ(h.thread, GetCurrentThreadId());
+        EXPECT_EQ(Closed(), !c.stillOpen);
+
+        // The camera works on from the host's thread: a second still, a stop and a close.
+        if (!c.stillOpen) {
+            ASSERT_EQ(Open(camera), -1);
+        }
+        if (!c.stillPreviewing) {
+            ASSERT_EQ(UVCCAM_FN(dll, StartPreview)(), 0);
+        }
+        const int stills = g_stills.load();
+        ASSERT_EQ(UVCCAM_FN(dll, CaptureStillFrame)(), 0);
+        EXPECT_TRUE(PumpUntil([&] { return g_stills.load() > stills; }));
+        EXPECT_EQ(UVCCAM_FN(dll, StopPreview)(), 0);
+        EXPECT_EQ(UVCCAM_FN(dll, DeinitializeDevice)(), 0);
+        EXPECT_TRUE(VcamLibrary::Instance().WaitForNoLiveObjects());
+    }
+}
