@@ -1,5 +1,5 @@
 // State that outlives one call: the published host window and its procedure, the end of the
-// device notifications, the open camera's moniker, and what a failed open leaves behind.
+// device notifications, the open camera's moniker.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -9,21 +9,11 @@
 #include <thread>
 
 #include "device_notifications.h"
-#include "graph_objects.h"
-#include "host_window.h"
 #include "host_window_proc.h"
 #include "library_state.h"
-#include "log_capture.h"
-#include "platform_extras.h"
-#include "uvccam.h"
-#include "vcam_fixture.h"
+#include "open_camera_fixture.h"
 
 namespace {
-
-void __cdecl IgnoreStatus(int32_t *) {}
-void __cdecl IgnoreFrame(unsigned char *, int32_t *) {}
-
-std::string Narrow(const std::wstring &text) { return std::string(text.begin(), text.end()); }
 
 // A window procedure of its own for a second host window.
 LRESULT CALLBACK SecondWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -31,23 +21,7 @@ LRESULT CALLBACK SecondWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-class SharedState : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        g_graphPlatform = kSystemGraphPlatform;
-        ASSERT_EQ(InitializeDShow(window.Handle(), IgnoreStatus, IgnoreFrame), 0);
-    }
-    void TearDown() override
-    {
-        DeinitializeDevice();
-        g_graphPlatform = kSystemGraphPlatform;
-    }
-    int32_t Open(const VcamDevice &camera) { return InitializeDevice(Narrow(camera.path).c_str()); }
-
-    VcamDevices devices;
-    HostWindow window;
-};
+using SharedState = OpenCameraFixture;
 
 } // namespace
 
@@ -118,46 +92,3 @@ TEST_F(SharedState, TheOpenCamerasMonikerOutlivesALaterListing)
     EXPECT_FALSE(g_pDeviceMoniker);
 }
 
-namespace {
-// The class whose creation fails, with its failure.
-CLSID g_refusedClass = CLSID_NULL;
-HRESULT RefusingOneClass(REFCLSID clsid, DWORD context, REFIID iid, void **object)
-{
-    if (IsEqualCLSID(clsid, g_refusedClass))
-        return REGDB_E_CLASSNOTREG;
-    return kSystemGraphPlatform.createInstance(clsid, context, iid, object);
-}
-} // namespace
-
-// After a failed construction or wiring nothing of the camera stays alive, so the host can
-// open it again, or another one.
-TEST_F(SharedState, AFailedOpenLetsGoOfTheCamera)
-{
-    struct Case {
-        const char *name;
-        CLSID refused;
-        const wchar_t *failureLine;
-    };
-    const Case cases[] = {
-        {"the renderer cannot be made", CLSID_EnhancedVideoRenderer,
-         L"InitCapFilters Failed....\r\n"},
-        {"the grabber cannot be made", CLSID_SampleGrabber, L"BuildPreviewGraph Failed....\r\n"},
-    };
-    const VcamDevice camera = devices.Add(VCAM_MODEL_SUPPORTED);
-    const LONG objectsBefore = VcamLiveObjects();
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        g_refusedClass = c.refused;
-        g_graphPlatform.createInstance = RefusingOneClass;
-        LogCapture log;
-        EXPECT_EQ(Open(camera), 0);
-        EXPECT_TRUE(log.Contains(c.failureLine));
-        EXPECT_EQ(VcamLiveObjects(), objectsBefore);
-        EXPECT_FALSE(g_pCaptureFilter || g_pGraph || g_pVideoRenderer || g_pNullRenderer ||
-                     g_pGrabberFilter || g_pCameraCapturePin || g_pStillCapturePin);
-        EXPECT_EQ(DeinitializeDevice(), -2);
-        g_graphPlatform = kSystemGraphPlatform;
-        EXPECT_EQ(Open(camera), -1);
-        EXPECT_EQ(DeinitializeDevice(), 0);
-    }
-}

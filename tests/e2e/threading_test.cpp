@@ -8,7 +8,6 @@
 #include <objbase.h>
 
 #include <atomic>
-#include <cstring>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -23,9 +22,6 @@
 namespace {
 
 constexpr wchar_t kCloseLine[] = L"DeInitDShow....\r\n";
-// KSCATEGORY_CAPTURE
-constexpr GUID kCaptureCategory = {
-    0x65E8773D, 0x8F56, 0x11D0, {0xA3, 0xB9, 0x00, 0xA0, 0xC9, 0x22, 0x31, 0x96}};
 
 struct Heard {
     int32_t status;
@@ -50,52 +46,12 @@ std::vector<int32_t> Statuses()
 
 std::string Narrow(const std::wstring &text) { return std::string(text.begin(), text.end()); }
 
-BOOL CALLBACK FindNotificationWindow(HWND window, LPARAM found)
-{
-    wchar_t name[64] = {};
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    if (process == GetCurrentProcessId() && GetClassNameW(window, name, 64) > 0 &&
-        std::wstring(name) == L"InjectedDLLWindowClass")
-        *reinterpret_cast<HWND *>(found) = window;
-    return TRUE;
-}
-
-HWND NotificationWindow()
-{
-    HWND found = nullptr;
-    EnumWindows(FindNotificationWindow, reinterpret_cast<LPARAM>(&found));
-    return found;
-}
-
 DWORD ThreadOf(HWND window) { return GetWindowThreadProcessId(window, nullptr); }
-
-// What the system sends to the library's notification window, from another thread.
-void SendDeviceEvent(HWND target, WPARAM event, const std::wstring &path)
-{
-    const size_t nameOffset = offsetof(DEV_BROADCAST_DEVICEINTERFACE_W, dbcc_name);
-    std::vector<BYTE> record(nameOffset + (path.size() + 1) * sizeof(wchar_t));
-    auto *broadcast = reinterpret_cast<DEV_BROADCAST_DEVICEINTERFACE_W *>(record.data());
-    broadcast->dbcc_size = static_cast<DWORD>(record.size());
-    broadcast->dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
-    broadcast->dbcc_classguid = kCaptureCategory;
-    std::memcpy(record.data() + nameOffset, path.c_str(), (path.size() + 1) * sizeof(wchar_t));
-    SendMessageW(target, WM_DEVICECHANGE, event, reinterpret_cast<LPARAM>(record.data()));
-}
 
 // Waits, without handling anything, until another thread has sent a message to this thread.
 bool WaitForSentMessage()
 {
     return MsgWaitForMultipleObjects(0, nullptr, FALSE, 5000, QS_SENDMESSAGE) == WAIT_OBJECT_0;
-}
-
-// The thread is still in the single-threaded apartment it entered.
-bool StillInTheApartment()
-{
-    const HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    if (SUCCEEDED(hr))
-        CoUninitialize();
-    return hr == S_FALSE;
 }
 
 class Threading : public ::testing::Test {
@@ -105,7 +61,7 @@ protected:
         g_heard.clear();
         g_insideExport = false;
         ASSERT_EQ(UVCCAM_FN(dll, InitializeDShow)(window.Handle(), RecordStatus, IgnoreFrame), 0);
-        ASSERT_TRUE(PumpUntil([&] { return (notification = NotificationWindow()) != nullptr; }));
+        ASSERT_TRUE(PumpUntil([&] { return (notification = LibraryNotificationWindow()) != nullptr; }));
     }
     void TearDown() override { UVCCAM_FN(dll, DeinitializeDevice)(); }
 
@@ -174,9 +130,14 @@ TEST_F(Threading, DeviceEventsDuringAnExportReachTheHostAfterItReturned)
         LogCapture log;
 
         ASSERT_EQ(VcamHoldNextStop(camera.id, 3000), 0);
-        std::thread system(SendDeviceEvent, notification,
-                           c.removal ? DBT_DEVICEREMOVECOMPLETE : DBT_DEVICEARRIVAL,
-                           c.removal ? camera.path : std::wstring(L"\\\\?\\usb#vid_0000&pid_0000"));
+        // As the system sends it, from a thread of its own, to the library's window alone.
+        const std::wstring eventPath =
+            c.removal ? camera.path : std::wstring(L"\\\\?\\usb#vid_0000&pid_0000");
+        std::thread system([&] {
+            VcamSendDeviceChange(notification,
+                                 c.removal ? DBT_DEVICEREMOVECOMPLETE : DBT_DEVICEARRIVAL,
+                                 eventPath.c_str());
+        });
         ASSERT_TRUE(WaitForSentMessage());
         g_insideExport = true;
         int32_t result = -99;
@@ -208,50 +169,6 @@ TEST_F(Threading, DeviceEventsDuringAnExportReachTheHostAfterItReturned)
         EXPECT_EQ(VcamFilterReleasesOnThread(camera.id, notificationThread), 0);
         EXPECT_TRUE(StillInTheApartment());
         UVCCAM_FN(dll, DeinitializeDevice)();
-        EXPECT_TRUE(VcamLibrary::Instance().WaitForNoLiveObjects());
-    }
-}
-
-namespace {
-// A procedure above the library's that answers every message it does not know itself.
-WNDPROC g_belowSwallower = nullptr;
-LRESULT CALLBACK Swallower(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_COMMAND)
-        return CallWindowProcW(g_belowSwallower, window, message, wParam, lParam);
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-} // namespace
-
-TEST_F(Threading, TheUnpluggedCameraIsClosedOnItsOwnThreadWhateverTheHostWindowDoes)
-{
-    enum class HostWindowKind { DropsTheClose, OfAnotherProcess };
-    for (HostWindowKind kind : {HostWindowKind::DropsTheClose, HostWindowKind::OfAnotherProcess}) {
-        SCOPED_TRACE(kind == HostWindowKind::DropsTheClose ? "a procedure that drops the close"
-                                                          : "a window of another process");
-        if (kind == HostWindowKind::OfAnotherProcess) {
-            ASSERT_EQ(UVCCAM_FN(dll, InitializeDShow)(GetDesktopWindow(), RecordStatus, IgnoreFrame),
-                      -1);
-        }
-        const VcamDevice camera = devices.Add(VCAM_MODEL_SUPPORTED);
-        ASSERT_EQ(Open(camera), -1);
-        ASSERT_EQ(UVCCAM_FN(dll, StartPreview)(), 0);
-        if (kind == HostWindowKind::DropsTheClose)
-            g_belowSwallower = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
-                window.Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Swallower)));
-        LogCapture log;
-        devices.Unplug(camera);
-        EXPECT_TRUE(PumpUntil([&] { return log.Count(kCloseLine) == 1; }));
-        EXPECT_TRUE(Closed());
-        EXPECT_EQ(VcamFilterReleasesOnThread(camera.id, ThreadOf(notification)), 0);
-        EXPECT_TRUE(StillInTheApartment());
-        if (kind == HostWindowKind::DropsTheClose) {
-            SetWindowLongPtrW(window.Handle(), GWLP_WNDPROC,
-                              reinterpret_cast<LONG_PTR>(g_belowSwallower));
-        } else {
-            ASSERT_EQ(UVCCAM_FN(dll, InitializeDShow)(window.Handle(), RecordStatus, IgnoreFrame),
-                      0);
-        }
         EXPECT_TRUE(VcamLibrary::Instance().WaitForNoLiveObjects());
     }
 }

@@ -1,7 +1,9 @@
 // Benchmark (not a test): what opening and previewing the camera through the library costs,
 // against the same graph built by a minimal hand-written DirectShow program, in one run.
 //   open_preview_bench [rounds]
-// Reports medians of: open -> first preview frame, stop + close; for the library and by hand.
+// Reports medians of: open -> first preview frame, stop + close; for the library and by hand;
+// and the kernel handles each cycle leaves open, for both and for the platform calls alone that
+// keep handles (a device enumeration, a filter graph made and released).
 #include <windows.h>
 #include <dshow.h>
 #include <d3d9.h>
@@ -23,6 +25,7 @@
 
 #include "platform_extras.h"
 #include "bench_timing.h"
+#include "handle_census.h"
 #include "uvccam.h"
 #include "vcam_control.h"
 
@@ -187,6 +190,37 @@ Timing BenchByHand(HWND window, int device, const std::wstring &path, int rounds
     return timing;
 }
 
+// One walk over the video input devices, as every listing and selection makes.
+void EnumerateOnce()
+{
+    ComPtr<ICreateDevEnum> devices;
+    ComPtr<IEnumMoniker> monikers;
+    if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_PPV_ARGS(&devices))) ||
+        devices->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, &monikers, 0) != S_OK)
+        return;
+    ComPtr<IMoniker> moniker;
+    while (monikers->Next(1, &moniker, nullptr) == S_OK)
+        moniker.Reset();
+}
+
+void MakeFilterGraphOnce()
+{
+    ComPtr<IGraphBuilder> graph;
+    CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&graph));
+}
+
+template <typename Cycle>
+void ReportHandles(const char *what, int cycles, Cycle &&cycle)
+{
+    const HandleCensus before = TakeHandleCensus();
+    for (int i = 0; i < cycles; ++i)
+        cycle();
+    const HandleCensus growth = TakeHandleCensus() - before;
+    std::printf("handles left by %d cycles of %s: %s, %.2f per cycle\n", cycles, what,
+                growth.Text().c_str(), cycles > 0 ? double(growth.Total()) / cycles : 0.0);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -230,6 +264,13 @@ int main(int argc, char **argv)
                 lo, ho, ho > 0 ? lo / ho : 0.0);
     std::printf("stop + close:                library %.1f ms, hand-written %.1f ms, ratio %.2f\n",
                 lc, hc, hc > 0 ? lc / hc : 0.0);
+
+    ReportHandles("open, preview, stop and close through the library", rounds,
+                  [&] { BenchLibrary(window, device, narrowPath, 1); });
+    ReportHandles("the same graph by hand", rounds,
+                  [&] { BenchByHand(window, device, path, 1); });
+    ReportHandles("a video input device enumeration", rounds, EnumerateOnce);
+    ReportHandles("a filter graph made and released", rounds, MakeFilterGraphOnce);
     VcamRemoveAllDevices();
     return 0;
 }

@@ -63,6 +63,11 @@ VCAM_API void __cdecl VcamRemoveAllDevices(void);
  * DEV_BROADCAST_DEVICEINTERFACE_W naming the device path (KSCATEGORY_CAPTURE) to the process's
  * top-level windows. 0, or -1. */
 VCAM_API int __cdecl VcamUnplug(int id);
+/* Sends WM_DEVICECHANGE (event: DBT_DEVICEARRIVAL or DBT_DEVICEREMOVECOMPLETE) with a
+ * DEV_BROADCAST_DEVICEINTERFACE_W of KSCATEGORY_CAPTURE naming path to one window, from the calling
+ * thread, and returns when the window has handled it; no device changes. 0, or -1 for a null
+ * path. */
+VCAM_API int __cdecl VcamSendDeviceChange(HWND window, WPARAM event, const wchar_t *path);
 /* Plug in: adds a device as VcamAddDevice does and sends DBT_DEVICEARRIVAL the same way. */
 VCAM_API int __cdecl VcamPlugIn(int model, const wchar_t *path, const wchar_t *name,
                                 wchar_t *pathOut, int pathOutChars);

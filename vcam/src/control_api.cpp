@@ -91,6 +91,14 @@ int __cdecl VcamUnplug(int id)
     return 0;
 }
 
+int __cdecl VcamSendDeviceChange(HWND window, WPARAM event, const wchar_t *path)
+{
+    if (path == nullptr)
+        return -1;
+    SendDeviceChange(window, event, path);
+    return 0;
+}
+
 int __cdecl VcamPlugIn(int model, const wchar_t *path, const wchar_t *name, wchar_t *pathOut,
                        int pathOutChars)
 {

@@ -59,9 +59,8 @@ std::vector<HWND> ProcessWindows()
     return windows;
 }
 
-} // namespace
-
-void BroadcastDeviceChange(WPARAM event, const std::wstring &path)
+// The DEV_BROADCAST_DEVICEINTERFACE_W of a capture device interface named path.
+std::vector<BYTE> DeviceChangeRecord(const std::wstring &path)
 {
     const std::size_t nameOffset = offsetof(DEV_BROADCAST_DEVICEINTERFACE_W, dbcc_name);
     std::vector<BYTE> record(nameOffset + (path.size() + 1) * sizeof(wchar_t));
@@ -70,7 +69,20 @@ void BroadcastDeviceChange(WPARAM event, const std::wstring &path)
     broadcast->dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
     broadcast->dbcc_classguid = kCaptureCategory;
     std::memcpy(record.data() + nameOffset, path.c_str(), (path.size() + 1) * sizeof(wchar_t));
+    return record;
+}
 
+} // namespace
+
+void SendDeviceChange(HWND window, WPARAM event, const std::wstring &path)
+{
+    std::vector<BYTE> record = DeviceChangeRecord(path);
+    SendMessageW(window, WM_DEVICECHANGE, event, reinterpret_cast<LPARAM>(record.data()));
+}
+
+void BroadcastDeviceChange(WPARAM event, const std::wstring &path)
+{
+    std::vector<BYTE> record = DeviceChangeRecord(path);
     bool answeredInTime = true;
     for (HWND window : ProcessWindows()) {
         DWORD_PTR result = 0;

@@ -13,4 +13,7 @@ namespace vcam {
 // message-only window of this process, and returns when each has handled it.
 void BroadcastDeviceChange(WPARAM event, const std::wstring &path);
 
+// Sends the same message to one window, as the system does to a registered window.
+void SendDeviceChange(HWND window, WPARAM event, const std::wstring &path);
+
 } // namespace vcam
