@@ -204,6 +204,24 @@ void EnumerateOnce()
         moniker.Reset();
 }
 
+// The walk intelligent connect makes when no direct connection is found: every registered filter
+// through the filter mapper, whose enumeration is the system device enumerator's.
+void WalkRegisteredFiltersOnce()
+{
+    ComPtr<IFilterMapper2> mapper;
+    ComPtr<IEnumMoniker> filters;
+    if (FAILED(CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_PPV_ARGS(&mapper))) ||
+        FAILED(mapper->EnumMatchingFilters(&filters, 0, FALSE, MERIT_DO_NOT_USE + 1, TRUE, 0,
+                                           nullptr, nullptr, nullptr, FALSE, TRUE, 0, nullptr,
+                                           nullptr, nullptr)) ||
+        !filters)
+        return;
+    ComPtr<IMoniker> filter;
+    while (filters->Next(1, &filter, nullptr) == S_OK)
+        filter.Reset();
+}
+
 void MakeFilterGraphOnce()
 {
     ComPtr<IGraphBuilder> graph;
@@ -226,6 +244,7 @@ void ReportHandles(const char *what, int cycles, Cycle &&cycle)
 int main(int argc, char **argv)
 {
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 30;
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     VcamRegisterServer();
     VcamRemoveAllDevices();
@@ -269,7 +288,15 @@ int main(int argc, char **argv)
                   [&] { BenchLibrary(window, device, narrowPath, 1); });
     ReportHandles("the same graph by hand", rounds,
                   [&] { BenchByHand(window, device, path, 1); });
+    ImageProperty format = {};
+    InitializeDevice(narrowPath.c_str());
+    StartPreview();
+    GetCurrentImageProperty(0, &format);
+    ReportHandles("a format change during the preview", rounds,
+                  [&] { SetImageProperty(0, &format); });
+    DeinitializeDevice();
     ReportHandles("a video input device enumeration", rounds, EnumerateOnce);
+    ReportHandles("a walk over the registered filters", rounds, WalkRegisteredFiltersOnce);
     ReportHandles("a filter graph made and released", rounds, MakeFilterGraphOnce);
     VcamRemoveAllDevices();
     return 0;
