@@ -107,7 +107,7 @@ bool HoldBackIfInsideExport(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 
 bool HandToDeviceThread(std::function<void()> work)
 {
-    if (g_hOpenerWnd.load() == nullptr)
+    if (!IsWindow(g_hOpenerWnd.load()))
         return false;
     std::lock_guard<std::mutex> lock(g_handedLock);
     g_handed.push_back(std::move(work));
