@@ -1,6 +1,6 @@
 // Benchmark (not a test): what opening and previewing the camera through the library costs,
 // against the same graph built by a minimal hand-written DirectShow program, in one run.
-//   open_preview_bench [rounds]
+//   open_preview_bench [rounds] [handle cycles, default: rounds]
 // Reports medians of: open -> first preview frame, stop + close; for the library and by hand;
 // and the kernel handles each cycle leaves open, for both and for the platform calls alone that
 // keep handles (a device enumeration, a filter graph made and released).
@@ -244,6 +244,7 @@ void ReportHandles(const char *what, int cycles, Cycle &&cycle)
 int main(int argc, char **argv)
 {
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 30;
+    const int cycles = argc > 2 ? std::atoi(argv[2]) : rounds;
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     VcamRegisterServer();
@@ -284,20 +285,20 @@ int main(int argc, char **argv)
     std::printf("stop + close:                library %.1f ms, hand-written %.1f ms, ratio %.2f\n",
                 lc, hc, hc > 0 ? lc / hc : 0.0);
 
-    ReportHandles("open, preview, stop and close through the library", rounds,
+    ReportHandles("open, preview, stop and close through the library", cycles,
                   [&] { BenchLibrary(window, device, narrowPath, 1); });
-    ReportHandles("the same graph by hand", rounds,
+    ReportHandles("the same graph by hand", cycles,
                   [&] { BenchByHand(window, device, path, 1); });
     ImageProperty format = {};
     InitializeDevice(narrowPath.c_str());
     StartPreview();
     GetCurrentImageProperty(0, &format);
-    ReportHandles("a format change during the preview", rounds,
+    ReportHandles("a format change during the preview", cycles,
                   [&] { SetImageProperty(0, &format); });
     DeinitializeDevice();
-    ReportHandles("a video input device enumeration", rounds, EnumerateOnce);
-    ReportHandles("a walk over the registered filters", rounds, WalkRegisteredFiltersOnce);
-    ReportHandles("a filter graph made and released", rounds, MakeFilterGraphOnce);
+    ReportHandles("a video input device enumeration", cycles, EnumerateOnce);
+    ReportHandles("a walk over the registered filters", cycles, WalkRegisteredFiltersOnce);
+    ReportHandles("a filter graph made and released", cycles, MakeFilterGraphOnce);
     VcamRemoveAllDevices();
     return 0;
 }
