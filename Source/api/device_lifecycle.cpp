@@ -2,18 +2,25 @@
 #include <windows.h>
 #include <objbase.h>
 
+#include <atomic>
 #include <cwchar>
 
 #include "debug_log.h"
 #include "device_lifecycle.h"
 #include "discovery.h"
+#include "frame_callback_thread.h"
 #include "graph.h"
 #include "graph_objects.h"
 #include "guarded_call.h"
 #include "library_state.h"
+#include "library_window.h"
 #include "xu_channel.h"
 
 namespace {
+
+// Set when the camera was closed after a removal that no window on its thread could take: its
+// graph waits for the next export on that thread to be released there.
+std::atomic<bool> g_bReleasePending{false};
 
 // Stopping a stopped graph changes nothing.
 void StopGraphQuietly()
@@ -21,6 +28,21 @@ void StopGraphQuietly()
     ComPtr<IMediaControl> control;
     if (g_pGraph && SUCCEEDED(g_pGraph.As(&control)))
         control->Stop();
+}
+
+// The part of the close that touches the graph and the apartment: only on the device's thread.
+void ReleaseDevice()
+{
+    StopGraphQuietly();
+    g_bPreviewRunning = false;
+    g_bDeviceRemoved = false;
+    ReleaseGraphObjects();
+    g_pDeviceMoniker.Reset();
+    DeinitExtUnit();
+    g_bExtensionUnitReady = false;
+    g_bDeviceOpen = false;
+    g_bReleasePending = false;
+    CoUninitialize();
 }
 
 int32_t OpenSequence()
@@ -32,13 +54,18 @@ int32_t OpenSequence()
     // A removal heard before this open (also one whose device the host closed inside its status
     // callback) says nothing about this device: its StopPreview reports status 4 again.
     g_bDeviceRemoved = false;
-    g_pDeviceMoniker = g_pSelectedMoniker.Get();
     ++g_deviceOpenSerial;
+    g_deviceOwnerThread = GetCurrentThreadId();
+    g_hOpenerWnd = ThisThreadLibraryWindow();
 
+    // A reference of its own: a later listing or selection lets go of the selection's moniker.
+    g_pDeviceMoniker = g_pSelectedMoniker;
     HRESULT hr = InitCapFilters();
     if (FAILED(hr)) {
-        // What InitCapFilters made stays until the next open replaces it.
+        // Nothing of a failed open stays alive: the camera's filter is let go at once.
         WriteDirect(L"InitCapFilters Failed....\r\n");
+        ReleaseGraphObjects();
+        g_pDeviceMoniker.Reset();
         return hr;
     }
     WriteDirect(L"InitCapFilters Passed....\r\n");
@@ -46,7 +73,8 @@ int32_t OpenSequence()
     hr = BuildPreviewGraph();
     if (FAILED(hr)) {
         WriteDirect(L"BuildPreviewGraph Failed....\r\n");
-        FreeCapFilters();
+        ReleaseGraphObjects();
+        g_pDeviceMoniker.Reset();
         g_bDeviceOpen = false;
         return hr;
     }
@@ -71,14 +99,7 @@ void CloseSequence()
     // A preview whose status was overwritten since it started (an arrival reports 0) still runs
     // here: it stops without a word to the host, so the graph never comes apart while streaming
     // and the next device starts with the preview flag clear.
-    StopGraphQuietly();
-    g_bPreviewRunning = false;
-    g_bDeviceRemoved = false;
-    ReleaseGraphObjects();
-    DeinitExtUnit();
-    g_bExtensionUnitReady = false;
-    g_bDeviceOpen = false;
-    CoUninitialize();
+    ReleaseDevice();
 }
 
 } // namespace
@@ -92,6 +113,24 @@ void DeInitDShow()
 {
     CatchLogged(L"Exception DeInitshow....\r\n", 0, [] {
         CloseSequence();
+        return 0;
+    });
+}
+
+void MarkDeviceClosed()
+{
+    g_bDeviceOpen = false;
+    g_bPreviewRunning = false;
+    g_bExtensionUnitReady = false;
+    g_bReleasePending = true;
+}
+
+void ReleasePendingDevice()
+{
+    if (!g_bReleasePending.load() || GetCurrentThreadId() != g_deviceOwnerThread.load())
+        return;
+    CatchLogged(L"Exception DeInitshow....\r\n", 0, [] {
+        ReleaseDevice();
         return 0;
     });
 }
@@ -119,6 +158,10 @@ extern "C" int32_t __cdecl InitializeDevice(const char *devicePath)
 
 extern "C" int32_t __cdecl DeinitializeDevice()
 {
+    if (InsideFrameCallback())
+        return HandOverFromFrameCallback(L"DeinitializeDevice",
+                                         g_bDeviceOpen.load() ? UVCCAM_OK : UVCCAM_NO_DEVICE,
+                                         [] { DeinitializeDevice(); });
     return GuardedCall(L"Exception DeinitializeDevice...\r\n", UVCCAM_FAILED, []() -> int32_t {
         if (!g_bDeviceOpen.load())
             return UVCCAM_NO_DEVICE;

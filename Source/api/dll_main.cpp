@@ -1,6 +1,9 @@
 #include <windows.h>
 
 #include "device_lifecycle.h"
+#include "export_scope.h"
+#include "frame_callback_thread.h"
+#include "held_messages.h"
 #include "library_state.h"
 #include "notification_window.h"
 #include "removal_close.h"
@@ -18,6 +21,10 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
         // The notification thread sits below the device lifecycle: it is handed the close it runs
         // when the open camera is unplugged.
         SetRemovalCloseRoutine(DeInitDShow);
+        SetRemovalMarkClosedRoutine(MarkDeviceClosed);
+        SetExportHooks(ReleasePendingDevice, PostDrainAfterExport);
+        SetAfterFrameCallbackHook(PostDrainAfterFrameCallback);
+        SetDeviceThreadHandOff(HandToDeviceThread);
         StartNotificationThread(L"Window Title");
     }
     return TRUE;

@@ -3,9 +3,11 @@
 #include <objbase.h>
 
 #include "device_notifications.h"
+#include "frame_callback_thread.h"
 #include "guarded_call.h"
 #include "host_window_proc.h"
 #include "library_state.h"
+#include "library_window.h"
 #include "sample_grabber_callback.h"
 
 extern "C" int32_t __cdecl InitializeDShow(HWND hostWindow, DeviceStatusCallback statusCallback,
@@ -18,14 +20,21 @@ extern "C" int32_t __cdecl InitializeDShow(HWND hostWindow, DeviceStatusCallback
             return UVCCAM_FAILED; // S_FALSE: this thread is in the apartment already
         g_pfnDeviceStatusCallback.store(statusCallback);
         g_sampleGrabberCallback.SetFrameCallback(frameCallback);
+        // The window that takes the removal close and the work that waits for the exports on
+        // this thread, whatever the host window's procedures do.
+        MakeLibraryWindow();
         return SubclassHostWindow(hostWindow);
     });
 }
 
 extern "C" int32_t __cdecl DeinitializeDShow()
 {
+    // COM is left on the device's thread, whose apartment the host entered, not on the streaming
+    // thread.
+    if (InsideFrameCallback())
+        return HandOverFromFrameCallback(L"DeinitializeDShow", UVCCAM_OK, [] { DeinitializeDShow(); });
     return GuardedCall(L"Exception DeinitializeDShow....\r\n", UVCCAM_FAILED, []() -> int32_t {
-        UnRegisterDeviceNotifications();
+        EndDeviceNotifications();
         CoUninitialize();
         return UVCCAM_OK;
     });

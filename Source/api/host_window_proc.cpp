@@ -3,6 +3,7 @@
 #include "host_window_proc.h"
 
 #include "debug_log.h"
+#include "held_messages.h"
 #include "library_state.h"
 #include "removal_close.h"
 
@@ -25,9 +26,10 @@ WNDPROC LeftWindowProcedure(HWND window)
 
 // Leaves the window subclassed before: it gets its own procedure back when DeviceStatusProc is
 // on top; otherwise DeviceStatusProc stays in its chain and keeps forwarding to that procedure.
-void LeaveHostWindow(HWND window)
+void LeaveHostWindow(const HostWindowLink &link)
 {
-    WNDPROC previous = g_pfnHostWndProc.load();
+    HWND window = link.window;
+    WNDPROC previous = link.below;
     if (window == nullptr || previous == nullptr || !IsWindow(window))
         return;
     if (CurrentProcedure(window) == DeviceStatusProc)
@@ -41,7 +43,8 @@ void LeaveHostWindow(HWND window)
 // never ran it, or when its procedure is again the one DeviceStatusProc replaced (taken out).
 WNDPROC ProcedureBelowOurs(HWND window)
 {
-    WNDPROC previous = g_hHostWnd.load() == window ? g_pfnHostWndProc.load() : nullptr;
+    const HostWindowLink *link = g_hHostWnd.load();
+    WNDPROC previous = link->window == window ? link->below : nullptr;
     if (previous == nullptr)
         previous = LeftWindowProcedure(window);
     if (previous == nullptr || CurrentProcedure(window) == previous)
@@ -56,25 +59,35 @@ int32_t SubclassHostWindow(HWND window)
     // A window whose chain already holds DeviceStatusProc keeps the chain as it is: subclassing
     // it again would make DeviceStatusProc forward to itself further down.
     WNDPROC below = ProcedureBelowOurs(window);
-    if (g_hHostWnd.load() != window)
-        LeaveHostWindow(g_hHostWnd.load());
+    const HostWindowLink *current = g_hHostWnd.load();
+    if (current->window != window)
+        LeaveHostWindow(*current);
     RemovePropW(window, kOwnProcedureProperty);
-    g_hHostWnd.store(window);
-    g_pfnHostWndProc.store(below);
-    if (below != nullptr)
+    if (below != nullptr) {
+        SetHostWindowLink(window, below);
         return UVCCAM_OK;
+    }
 
+    // The window stays the host window even when its procedure cannot be replaced (a window of
+    // another process): the library's procedure then does not run there.
     LONG_PTR previous =
         SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(DeviceStatusProc));
-    if (previous == 0)
-        return UVCCAM_FAILED;
-    g_pfnHostWndProc.store(reinterpret_cast<WNDPROC>(previous));
-    return UVCCAM_OK;
+    SetHostWindowLink(window, reinterpret_cast<WNDPROC>(previous));
+    return previous == 0 ? UVCCAM_FAILED : UVCCAM_OK;
 }
 
 LRESULT CALLBACK DeviceStatusProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     try {
+        // Another thread's status or close that comes while an export of this thread runs waits
+        // until the export has returned; the drain that hands it on is the library's own.
+        LRESULT answer = 0;
+        if (HoldBackIfInsideExport(window, message, wParam, lParam, answer))
+            return answer;
+        if (message == DrainMessage()) {
+            RunWaitingWork();
+            return 0;
+        }
         if (message == WM_COMMAND && LOWORD(wParam) == UVCCAM_STATUS_COMMAND_ID) {
             g_iDeviceStatus.store(static_cast<int32_t>(lParam));
             DeviceStatusCallback callback = g_pfnDeviceStatusCallback.load();
@@ -86,11 +99,12 @@ LRESULT CALLBACK DeviceStatusProc(HWND window, UINT message, WPARAM wParam, LPAR
         }
         // The close after the open camera was unplugged runs here, on the thread whose apartment
         // holds the graph; the host never sees its message.
-        LRESULT answer = 0;
-        if (AnswerRemovalClose(message, wParam, answer))
-            return answer;
-        WNDPROC previous =
-            window == g_hHostWnd.load() ? g_pfnHostWndProc.load() : LeftWindowProcedure(window);
+        if (message == RemovalCloseMessage()) {
+            RunRemovalClose(static_cast<unsigned>(wParam));
+            return kRemovalCloseDone;
+        }
+        const HostWindowLink *link = g_hHostWnd.load();
+        WNDPROC previous = window == link->window ? link->below : LeftWindowProcedure(window);
         if (message == WM_NCDESTROY)
             RemovePropW(window, kOwnProcedureProperty);
         if (previous == nullptr || previous == DeviceStatusProc)

@@ -5,6 +5,7 @@
 #include <dshow.h>
 
 #include "debug_log.h"
+#include "frame_callback_thread.h"
 #include "graph_objects.h"
 #include "guarded_call.h"
 #include "library_state.h"
@@ -44,7 +45,7 @@ int32_t RunPreview()
     g_iDeviceStatus = UVCCAM_STATUS_PREVIEW_STARTED;
 
     RECT client = {};
-    GetClientRect(g_hHostWnd.load(), &client);
+    GetClientRect(g_hHostWnd.load()->window, &client);
     SetVideoWindowPosition(client.right - client.left, client.bottom - client.top);
     return UVCCAM_OK;
 }
@@ -76,7 +77,7 @@ int32_t HaltPreview()
     if (!g_bDeviceRemoved.load())
         NotifyHostStatus(UVCCAM_STATUS_PREVIEW_STOPPED);
     g_iDeviceStatus = UVCCAM_STATUS_PREVIEW_STOPPED;
-    InvalidateRect(g_hHostWnd.load(), nullptr, TRUE);
+    InvalidateRect(g_hHostWnd.load()->window, nullptr, TRUE);
     if (FAILED(stopped)) {
         WriteDirect(L"StopPreview Failed ++\r\n");
         return UVCCAM_FAILED;
@@ -112,5 +113,11 @@ extern "C" int32_t __cdecl StartPreview()
 
 extern "C" int32_t __cdecl StopPreview()
 {
+    if (InsideFrameCallback()) {
+        const int32_t precheck = !g_bDeviceOpen.load()       ? UVCCAM_NO_DEVICE
+                                 : !g_bPreviewRunning.load() ? UVCCAM_NOT_RUNNING
+                                                             : UVCCAM_OK;
+        return HandOverFromFrameCallback(L"StopPreview", precheck, [] { StopPreview(); });
+    }
     return GuardedCall(L"Exception StopPreview....\r\n", UVCCAM_FAILED, HaltPreview);
 }

@@ -6,6 +6,7 @@
 
 #include "api_lock.h"
 #include "debug_log.h"
+#include "export_scope.h"
 #include "floating_point_state.h"
 
 #include <type_traits>
@@ -55,7 +56,8 @@ Result CatchDirect(const wchar_t *exceptionText, std::type_identity_t<Result> fa
     return CatchAll<ExceptionLine::Direct>(exceptionText, failure, std::forward<Body>(body));
 }
 
-// An export's body: the logged catch-all around the body under the API lock.
+// An export's body: the logged catch-all around the body under the API lock, counted as one
+// export of the calling thread.
 template <typename Body, typename Result = std::invoke_result_t<Body &>>
 Result GuardedCall(const wchar_t *exceptionText, std::type_identity_t<Result> failure,
                    Body &&body) noexcept
@@ -63,6 +65,7 @@ Result GuardedCall(const wchar_t *exceptionText, std::type_identity_t<Result> fa
     FloatingPointStateKeeper floatingPointState;
     return CatchLogged(exceptionText, failure, [&body]() -> Result {
         ApiLockGuard lock(ApiLock());
+        ExportScope scope;
         return body();
     });
 }

@@ -3,8 +3,10 @@
 #include <strsafe.h>
 
 HINSTANCE g_hModule = nullptr;
-std::atomic<HWND> g_hHostWnd{nullptr};
-std::atomic<WNDPROC> g_pfnHostWndProc{nullptr};
+namespace {
+constexpr HostWindowLink kNoHostWindow = {nullptr, nullptr};
+} // namespace
+std::atomic<const HostWindowLink *> g_hHostWnd{&kNoHostWindow};
 std::atomic<DeviceStatusCallback> g_pfnDeviceStatusCallback{nullptr};
 std::atomic<int32_t> g_iDeviceStatus{UVCCAM_STATUS_NO_DEVICE_EVENT};
 
@@ -14,6 +16,17 @@ std::atomic<bool> g_bPreviewRunning{false};
 std::atomic<bool> g_bDeviceRemoved{false};
 wchar_t g_szDevicePath[kPathChars] = {};
 std::atomic<unsigned> g_deviceOpenSerial{0};
+std::atomic<DWORD> g_deviceOwnerThread{0};
+std::atomic<HWND> g_hOpenerWnd{nullptr};
+
+void SetHostWindowLink(HWND window, WNDPROC below)
+{
+    const HostWindowLink *current = g_hHostWnd.load();
+    if (current->window == window && current->below == below)
+        return;
+    // Never freed: a window procedure on the host's thread may be reading the old pair.
+    g_hHostWnd.store(new HostWindowLink{window, below});
+}
 
 void CopyPath(wchar_t (&target)[kPathChars], const wchar_t *source)
 {

@@ -12,10 +12,20 @@
 
 constexpr size_t kPathChars = 260; // 259 characters and the terminator
 
+// The host window and the procedure DeviceStatusProc replaced on it (null when the library's
+// procedure does not run there). One value that is never changed once published: the window's
+// thread reads it without the lock and sees the old pair or the new one, never a mix.
+struct HostWindowLink {
+    HWND window;
+    WNDPROC below;
+};
+
 // Host side.
 extern HINSTANCE g_hModule;
-extern std::atomic<HWND> g_hHostWnd;
-extern std::atomic<WNDPROC> g_pfnHostWndProc;
+extern std::atomic<const HostWindowLink *> g_hHostWnd; // never null
+// Publishes a new pair. Earlier pairs stay valid to the end of the process: a reader may still
+// hold one.
+void SetHostWindowLink(HWND window, WNDPROC below);
 extern std::atomic<DeviceStatusCallback> g_pfnDeviceStatusCallback;
 extern std::atomic<int32_t> g_iDeviceStatus;
 
@@ -27,6 +37,10 @@ extern std::atomic<bool> g_bDeviceRemoved;
 extern wchar_t g_szDevicePath[kPathChars];
 // Counts device opens: a removal closes only the device that was open when it was heard.
 extern std::atomic<unsigned> g_deviceOpenSerial;
+// The thread that opened the device, whose apartment holds the graph, and the library's own
+// window on that thread (null when InitializeDShow never ran there).
+extern std::atomic<DWORD> g_deviceOwnerThread;
+extern std::atomic<HWND> g_hOpenerWnd;
 
 // Copies at most 259 characters of a path and terminates: every copy of a path in the library is
 // cut the same way, so cut paths still compare equal.

@@ -14,6 +14,24 @@
 
 namespace {
 
+// Enters the thread's single-threaded apartment for the life of the object, and leaves it only
+// when the entry counted (S_OK, or S_FALSE: already in it); a thread in the multithreaded
+// apartment is left as it is.
+class ApartmentEntry {
+public:
+    ApartmentEntry() : entered_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
+    ~ApartmentEntry()
+    {
+        if (entered_)
+            CoUninitialize();
+    }
+    ApartmentEntry(const ApartmentEntry &) = delete;
+    ApartmentEntry &operator=(const ApartmentEntry &) = delete;
+
+private:
+    const bool entered_;
+};
+
 struct FreeBlock {
     void operator()(DeviceListEntry *block) const { std::free(block); }
 };
@@ -60,8 +78,9 @@ DeviceListEntry *ListSupportedDevices(int32_t *count)
     if (!block)
         return nullptr;
 
-    // The result is not examined: a thread already in an apartment still enumerates.
-    (void)CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    // A thread already in an apartment of either kind still enumerates; what this call entered
+    // it leaves again, once the walk's objects are gone.
+    const ApartmentEntry apartment;
     // An open device keeps working: its graph holds references of its own.
     IMonRelease(&g_pSelectedMoniker);
 

@@ -88,7 +88,7 @@ HRESULT ConstructGraphObjects()
 
     g_pCaptureFilter.Reset();
     HRESULT bound = E_FAIL;
-    if (g_pDeviceMoniker != nullptr) {
+    if (g_pDeviceMoniker) {
         ReadFriendlyName();
         bound = g_pDeviceMoniker->BindToObject(nullptr, nullptr, IID_PPV_ARGS(&g_pCaptureFilter));
     }

@@ -1,6 +1,6 @@
 #include "graph_objects.h"
 
-IMoniker *g_pDeviceMoniker = nullptr;
+ComPtr<IMoniker> g_pDeviceMoniker;
 wchar_t g_wszFriendlyName[kPathChars] = {};
 
 ComPtr<ICaptureGraphBuilder2> g_pBuilder;

@@ -10,7 +10,7 @@
 #include "com_holders.h"
 #include "library_state.h"
 
-extern IMoniker *g_pDeviceMoniker; // the camera being opened; owned by discovery, no reference
+extern ComPtr<IMoniker> g_pDeviceMoniker; // the open camera's, held from its open to its close
 extern wchar_t g_wszFriendlyName[kPathChars];
 
 extern ComPtr<ICaptureGraphBuilder2> g_pBuilder;

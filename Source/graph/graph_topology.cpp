@@ -148,7 +148,7 @@ bool AddVideoRenderer()
             return false;
         }
         if (g_pDisplayControl) {
-            hr = g_pDisplayControl->SetVideoWindow(g_hHostWnd.load());
+            hr = g_pDisplayControl->SetVideoWindow(g_hHostWnd.load()->window);
             if (StepFailed(hr, L"AddVideoRenderer::SetVideoWindow failed 0x%x %d\r\n"))
                 return false;
             hr = g_pDisplayControl->SetAspectRatioMode(MFVideoARMode_PreservePicture);

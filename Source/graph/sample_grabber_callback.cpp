@@ -1,6 +1,7 @@
 #include "sample_grabber_callback.h"
 
 #include "debug_log.h"
+#include "frame_callback_thread.h"
 
 SampleGrabberCallback g_sampleGrabberCallback;
 
@@ -35,6 +36,9 @@ HRESULT STDMETHODCALLTYPE SampleGrabberCallback::BufferCB(double, BYTE *buffer, 
         FrameCallback callback = frameCallback_.load();
         if (length > 0 && callback != nullptr) {
             int32_t count = static_cast<int32_t>(length);
+            // Graph exports the host calls in there are handed to the device's thread, which
+            // hears of them once the callback has returned.
+            FrameCallbackScope scope;
             callback(buffer, &count);
         }
         return S_OK;

@@ -31,10 +31,23 @@
  *
  * Threads: every export may be called from any thread; the library serialises them. Call the
  * device and graph exports from the thread that called InitializeDShow (its COM apartment holds
- * the graph). The DeviceStatusCallback runs on the host window's thread; it may call the library,
- * but statuses 3 and 4 arrive inside the export that caused them, so it must not wait for another
- * thread that calls the library. The FrameCallback runs on the capture graph's streaming thread
- * and must not call back into the library (an export that stops the graph waits for that thread).
+ * the graph); that call also gives the thread a message-only window of the library's own. The
+ * DeviceStatusCallback runs on the host window's thread; it may call the library, but statuses 3
+ * and 4 arrive inside the export that caused them, so it must not wait for another thread that
+ * calls the library. Statuses 0, 1 and 2 that arrive while an export runs on that thread (a graph
+ * stop or a COM call there handles sent messages while it waits) are delivered once the export has
+ * returned, in the order they came. The close after the open camera was unplugged runs on the
+ * thread that opened it, once, after the status-2 callback: through the host window when it runs
+ * the library's procedure, else through the library's own window. Without either on that thread
+ * the camera counts as closed at once (exports answer -2) and that thread's next library call
+ * releases its graph. The FrameCallback runs on the capture graph's streaming thread. StopPreview,
+ * DeinitializeDevice, SetImageProperty and DeinitializeDShow called from inside it would wait for
+ * that very thread: they answer at once instead. What needs no graph is checked and answered as a
+ * direct call would (-2, -4, -1); otherwise the call is handed to the thread that opened the camera,
+ * runs there after the callback returned, with the statuses of a direct call, and answers 0; -1
+ * (and one line of debugger output) when that thread has no library window. InitializeDevice is
+ * refused at once while a camera is open, and CaptureStillFrame, the getters and the controls work
+ * inside the callback as anywhere.
  *
  * Floating point: every export leaves the calling thread's x87 control word (precision, rounding,
  * exception masks), its x87 exception flags and its SSE control and status register as it found
@@ -206,9 +219,10 @@ UVCCAM_STATIC_ASSERT(sizeof(FirmwareVersion) == 16, "FirmwareVersion is 16 bytes
 UVCCAM_API int32_t UVCCAM_CALL InitializeDShow(HWND hostWindow, DeviceStatusCallback statusCallback,
                                                FrameCallback frameCallback);
 
-/* Ends the device-change notifications for good and leaves COM on the calling thread. Does not
- * close an open device (call DeinitializeDevice first); the window stays subclassed.
- * 0; -1 on an internal failure. */
+/* Ends the device-change notifications for good (also when the library's notification thread
+ * has not registered yet) and leaves COM on the calling thread. Does not close an open device
+ * (call DeinitializeDevice first); the window stays subclassed. 0; -1 on an internal failure.
+ * Inside the FrameCallback: see Threads above. */
 UVCCAM_API int32_t UVCCAM_CALL DeinitializeDShow(void);
 
 /* ---- discovery and the device ------------------------------------------------------------ */
@@ -240,7 +254,7 @@ UVCCAM_API void UVCCAM_CALL ReleaseDeviceList(DeviceListEntry *list);
 UVCCAM_API int32_t UVCCAM_CALL InitializeDevice(const char *devicePath);
 
 /* Stops the preview (status 4 when it ran), releases the graph, closes the extension unit.
- * 0; -2 no device open; -1 on an internal failure. */
+ * 0; -2 no device open; -1 on an internal failure. Inside the FrameCallback: see Threads above. */
 UVCCAM_API int32_t UVCCAM_CALL DeinitializeDevice(void);
 
 /* Runs the preview graph, sends status 3 and fits the video to the host window's client area as
@@ -248,7 +262,8 @@ UVCCAM_API int32_t UVCCAM_CALL DeinitializeDevice(void);
 UVCCAM_API int32_t UVCCAM_CALL StartPreview(void);
 
 /* Stops the preview and sends status 4 (not after a device removal). 0; -2 no device open;
- * -4 the preview is not running; -1 the graph would not stop (the preview counts as stopped). */
+ * -4 the preview is not running; -1 the graph would not stop (the preview counts as stopped).
+ * Inside the FrameCallback: see Threads above. */
 UVCCAM_API int32_t UVCCAM_CALL StopPreview(void);
 
 /* ---- stills, formats and standard controls ----------------------------------------------- */
@@ -269,7 +284,8 @@ UVCCAM_API int32_t UVCCAM_CALL GetImageProperty(int32_t stillPin, ImageProperty 
 /* Selects a format (normally one GetImageProperty listed): stops the preview, rebuilds the graph
  * with it and restarts the preview. 0 done and the preview runs again; -1 no record, a frame rate
  * of 0, no match (the preview stays stopped), the rebuild failed, or the preview was not running
- * before (the format is set all the same); -2 no device open. The record is checked first. */
+ * before (the format is set all the same); -2 no device open. The record is checked first.
+ * Inside the FrameCallback: see Threads above (the record is copied). */
 UVCCAM_API int32_t UVCCAM_CALL SetImageProperty(int32_t stillPin, const ImageProperty *format);
 
 /* Reports a pin's current format. 0; -1 no record, no such pin, or the format cannot be read. */

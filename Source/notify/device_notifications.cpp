@@ -13,6 +13,7 @@ using UnregisterDeviceNotificationFn = BOOL(WINAPI *)(HDEVNOTIFY);
 RegisterDeviceNotificationFn gpRegisterDeviceNotification = nullptr;
 UnregisterDeviceNotificationFn gpUnregisterDeviceNotification = nullptr;
 HDEVNOTIFY g_hDevNotify = nullptr;
+bool g_bNotificationsEnded = false;
 
 void UnRegisterDeviceNotifications()
 {
@@ -23,6 +24,13 @@ void UnRegisterDeviceNotifications()
         g_hDevNotify = nullptr;
         return 0;
     });
+}
+
+void EndDeviceNotifications()
+{
+    ApiLockGuard lock(ApiLock());
+    g_bNotificationsEnded = true;
+    UnRegisterDeviceNotifications();
 }
 
 void RegisterDeviceNotifications(HWND window)
@@ -48,7 +56,7 @@ void RegisterDeviceNotifications(HWND window)
                 reinterpret_cast<void *>(GetProcAddress(user32, "RegisterDeviceNotificationW")));
         }
         g_hDevNotify = nullptr;
-        if (gpRegisterDeviceNotification != nullptr) {
+        if (gpRegisterDeviceNotification != nullptr && !g_bNotificationsEnded) {
             g_hDevNotify = gpRegisterDeviceNotification(window, &filter, DEVICE_NOTIFY_WINDOW_HANDLE);
             DebugLog(1, g_hDevNotify != nullptr ? L"gpRegisterDeviceNotification succeed ..\r\n"
                                                 : L"gpRegisterDeviceNotification Failed ..\r\n");

@@ -25,7 +25,7 @@ void ToCapitals(wchar_t *text)
 void SendStatus(int32_t status)
 {
     // Never under the API lock: the host window's thread may be waiting for it in an export.
-    SendMessageW(g_hHostWnd.load(), WM_COMMAND, UVCCAM_STATUS_COMMAND_ID, status);
+    SendMessageW(g_hHostWnd.load()->window, WM_COMMAND, UVCCAM_STATUS_COMMAND_ID, status);
 }
 
 void OnArrival(const DEV_BROADCAST_DEVICEINTERFACE_W *event)

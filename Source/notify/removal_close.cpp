@@ -7,11 +7,44 @@
 
 namespace {
 
-// The reply of the host window's procedure once the close ran there. Any other reply means the
-// message never reached DeviceStatusProc.
-constexpr LRESULT kRemovalCloseDone = 0x75766363;
-
 std::atomic<DeviceCloseRoutine> g_deviceClose{nullptr};
+std::atomic<DeviceCloseRoutine> g_markClosed{nullptr};
+
+bool OnThread(HWND window, DWORD thread)
+{
+    DWORD process = 0;
+    return window != nullptr && IsWindow(window) &&
+           GetWindowThreadProcessId(window, &process) == thread &&
+           process == GetCurrentProcessId();
+}
+
+// The host window runs DeviceStatusProc on the device's thread: a window of this process that the
+// library subclassed there.
+bool HostWindowTakesTheClose(const HostWindowLink &link, DWORD deviceThread)
+{
+    return link.below != nullptr && OnThread(link.window, deviceThread);
+}
+
+bool StillTheRemovedDevice(unsigned openSerial)
+{
+    return g_bDeviceOpen.load() && g_deviceOpenSerial.load() == openSerial &&
+           g_bDeviceRemoved.load() &&
+           g_iDeviceStatus.load() == UVCCAM_STATUS_OPEN_DEVICE_REMOVED;
+}
+
+// Under the lock, so the device cannot change between the look and the routine.
+void RunIfStillRemoved(unsigned openSerial, DeviceCloseRoutine routine)
+{
+    GuardedCall(L"Exception DeinitializeDevice...\r\n", UVCCAM_FAILED,
+                [openSerial, routine]() -> int32_t {
+                    if (routine == nullptr || !StillTheRemovedDevice(openSerial))
+                        return UVCCAM_NO_DEVICE;
+                    routine();
+                    return UVCCAM_OK;
+                });
+}
+
+} // namespace
 
 UINT RemovalCloseMessage()
 {
@@ -19,47 +52,24 @@ UINT RemovalCloseMessage()
     return message;
 }
 
-// The host window runs DeviceStatusProc: a window of this process that the library subclassed.
-bool HostWindowRunsOurProcedure(HWND host)
-{
-    DWORD process = 0;
-    return host != nullptr && IsWindow(host) && g_pfnHostWndProc.load() != nullptr &&
-           GetWindowThreadProcessId(host, &process) != 0 && process == GetCurrentProcessId();
-}
-
-// Closes the device only while it is the one whose open had the serial, so never a camera the
-// host opened since the removal was heard.
-void CloseRemovedDevice(unsigned openSerial)
-{
-    GuardedCall(L"Exception DeinitializeDevice...\r\n", UVCCAM_FAILED, [openSerial]() -> int32_t {
-        const DeviceCloseRoutine close = g_deviceClose.load();
-        if (!g_bDeviceOpen.load() || g_deviceOpenSerial.load() != openSerial || close == nullptr)
-            return UVCCAM_NO_DEVICE;
-        close();
-        return UVCCAM_OK;
-    });
-}
-
-} // namespace
-
 void SetRemovalCloseRoutine(DeviceCloseRoutine close) { g_deviceClose.store(close); }
+
+void SetRemovalMarkClosedRoutine(DeviceCloseRoutine markClosed) { g_markClosed.store(markClosed); }
 
 void CloseAfterRemoval(unsigned openSerial)
 {
-    if (g_iDeviceStatus.load() != UVCCAM_STATUS_OPEN_DEVICE_REMOVED)
-        return;
-    HWND host = g_hHostWnd.load();
-    if (HostWindowRunsOurProcedure(host) &&
+    const DWORD deviceThread = g_deviceOwnerThread.load();
+    HWND host = g_hHostWnd.load()->window;
+    if (HostWindowTakesTheClose(*g_hHostWnd.load(), deviceThread) &&
         SendMessageW(host, RemovalCloseMessage(), openSerial, 0) == kRemovalCloseDone)
         return;
-    CloseRemovedDevice(openSerial);
+    HWND own = g_hOpenerWnd.load();
+    if (OnThread(own, deviceThread) &&
+        SendMessageW(own, RemovalCloseMessage(), openSerial, 0) == kRemovalCloseDone)
+        return;
+    // The graph's objects belong to the device's thread: nothing of them is touched elsewhere.
+    RunIfStillRemoved(openSerial, GetCurrentThreadId() == deviceThread ? g_deviceClose.load()
+                                                                       : g_markClosed.load());
 }
 
-bool AnswerRemovalClose(UINT message, WPARAM wParam, LRESULT &answer)
-{
-    if (message != RemovalCloseMessage())
-        return false;
-    CloseRemovedDevice(static_cast<unsigned>(wParam));
-    answer = kRemovalCloseDone;
-    return true;
-}
+void RunRemovalClose(unsigned openSerial) { RunIfStillRemoved(openSerial, g_deviceClose.load()); }

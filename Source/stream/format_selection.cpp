@@ -7,6 +7,7 @@
 #include "com_holders.h"
 #include "debug_log.h"
 #include "format_text.h"
+#include "frame_callback_thread.h"
 #include "graph.h"
 #include "graph_objects.h"
 #include "guarded_call.h"
@@ -155,6 +156,17 @@ int32_t ReadCurrentFormat(int32_t stillPin, ImageProperty *record)
 
 extern "C" int32_t __cdecl SetImageProperty(int32_t stillPin, const ImageProperty *format)
 {
+    if (InsideFrameCallback()) {
+        const int32_t precheck = format == nullptr           ? UVCCAM_FAILED
+                                 : !g_bDeviceOpen.load()     ? UVCCAM_NO_DEVICE
+                                 : !IntervalFromFrameRate(format->frameRate) ? UVCCAM_FAILED
+                                                                              : UVCCAM_OK;
+        // The host's record is valid during the call only: the handed work keeps a copy.
+        const ImageProperty record = format != nullptr ? *format : ImageProperty{};
+        return HandOverFromFrameCallback(L"SetImageProperty", precheck, [stillPin, record] {
+            SetImageProperty(stillPin, &record);
+        });
+    }
     return GuardedCall(L"Exception SetResolution", UVCCAM_FAILED,
                        [&] { return SelectFormat(stillPin, format); });
 }

@@ -19,16 +19,12 @@
 #include "host_window.h"
 #include "library_state.h"
 #include "log_capture.h"
+#include "open_camera_fixture.h"
 #include "platform_extras.h"
 #include "uvccam.h"
 #include "vcam_fixture.h"
 
 namespace {
-
-void __cdecl IgnoreStatus(int32_t *) {}
-void __cdecl IgnoreFrame(unsigned char *, int32_t *) {}
-
-std::string Narrow(const std::wstring &text) { return std::string(text.begin(), text.end()); }
 
 struct FilterInGraph {
     std::wstring name;
@@ -114,23 +110,7 @@ bool IsRegisteredInRot(IUnknown *graph)
     return table->IsRunning(moniker.Get()) == S_OK;
 }
 
-class Graph : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        g_graphPlatform = kSystemGraphPlatform;
-        ASSERT_EQ(InitializeDShow(window.Handle(), IgnoreStatus, IgnoreFrame), 0);
-    }
-    void TearDown() override
-    {
-        DeinitializeDevice();
-        g_graphPlatform = kSystemGraphPlatform;
-    }
-    int32_t Open(const VcamDevice &camera) { return InitializeDevice(Narrow(camera.path).c_str()); }
-
-    VcamDevices devices;
-    HostWindow window;
-};
+using Graph = OpenCameraFixture;
 
 } // namespace
 
@@ -256,7 +236,7 @@ TEST_F(Graph, ALongFriendlyNameNamesTheCaptureFilterCut)
 
 TEST_F(Graph, WithoutAMonikerNoGraphIsMade)
 {
-    IMoniker *const kept = g_pDeviceMoniker;
+    const ComPtr<IMoniker> kept = g_pDeviceMoniker;
     g_pDeviceMoniker = nullptr;
     LogCapture log;
     EXPECT_EQ(InitCapFilters(), E_FAIL);
@@ -313,9 +293,11 @@ TEST_F(Graph, RotRegistrationNamesTheGraphAndTheProcess)
 }
 
 namespace {
-HRESULT NoSampleGrabber(REFCLSID clsid, DWORD context, REFIID iid, void **object)
+// The class whose creation fails.
+CLSID g_refusedClass = CLSID_NULL;
+HRESULT RefusingOneClass(REFCLSID clsid, DWORD context, REFIID iid, void **object)
 {
-    if (IsEqualCLSID(clsid, CLSID_SampleGrabber))
+    if (IsEqualCLSID(clsid, g_refusedClass))
         return REGDB_E_CLASSNOTREG;
     return kSystemGraphPlatform.createInstance(clsid, context, iid, object);
 }
@@ -356,8 +338,8 @@ HRESULT WINAPI RefusingTable(DWORD, IRunningObjectTable **)
 TEST_F(Graph, AMissingSampleGrabberFailsTheBuildOfAStillCamera)
 {
     const VcamDevice camera = devices.Add(VCAM_MODEL_SUPPORTED);
-    const LONG objectsBefore = VcamLiveObjects();
-    g_graphPlatform.createInstance = NoSampleGrabber;
+    g_refusedClass = CLSID_SampleGrabber;
+    g_graphPlatform.createInstance = RefusingOneClass;
     LogCapture log;
     EXPECT_EQ(Open(camera), 0);
     EXPECT_TRUE(log.Contains(L"Error creating  SampleGrabber....\r\n"));
@@ -365,22 +347,39 @@ TEST_F(Graph, AMissingSampleGrabberFailsTheBuildOfAStillCamera)
     EXPECT_TRUE(log.Contains(L"BuildPreviewGraph Failed....\r\n"));
     EXPECT_FALSE(g_bDeviceOpen.load());
     EXPECT_FALSE(g_pGraph || g_pCaptureFilter || g_pBuilder);
+}
 
-    // As the failed open leaves it today: the graph and the capture filter's variable are
-    // released, but the capture pin found before the failure still holds the camera's filter.
-    ASSERT_TRUE(g_pCameraCapturePin);
-    PIN_INFO pin = {};
-    ASSERT_EQ(g_pCameraCapturePin->QueryPinInfo(&pin), S_OK);
-    EXPECT_NE(pin.pFilter, nullptr) << "the pin belongs to the camera's filter";
-    if (pin.pFilter != nullptr)
-        pin.pFilter->Release();
-    EXPECT_GT(VcamLiveObjects(), objectsBefore) << "the camera's filter and pins are alive";
-
-    // The next open and its close give every object of the camera back.
-    g_graphPlatform = kSystemGraphPlatform;
-    ASSERT_EQ(Open(camera), -1);
-    EXPECT_EQ(DeinitializeDevice(), 0);
-    EXPECT_EQ(VcamLiveObjects(), objectsBefore);
+// After a failed construction or wiring nothing of the camera stays alive, so the host can
+// open it again, or another one.
+TEST_F(Graph, AFailedOpenLetsGoOfTheCamera)
+{
+    struct Case {
+        const char *name;
+        CLSID refused;
+        const wchar_t *failureLine;
+    };
+    const Case cases[] = {
+        {"the renderer cannot be made", CLSID_EnhancedVideoRenderer,
+         L"InitCapFilters Failed....\r\n"},
+        {"the grabber cannot be made", CLSID_SampleGrabber, L"BuildPreviewGraph Failed....\r\n"},
+    };
+    const VcamDevice camera = devices.Add(VCAM_MODEL_SUPPORTED);
+    const LONG objectsBefore = VcamLiveObjects();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        g_refusedClass = c.refused;
+        g_graphPlatform.createInstance = RefusingOneClass;
+        LogCapture log;
+        EXPECT_EQ(Open(camera), 0);
+        EXPECT_TRUE(log.Contains(c.failureLine));
+        EXPECT_EQ(VcamLiveObjects(), objectsBefore);
+        EXPECT_FALSE(g_pCaptureFilter || g_pGraph || g_pVideoRenderer || g_pNullRenderer ||
+                     g_pGrabberFilter || g_pCameraCapturePin || g_pStillCapturePin);
+        EXPECT_EQ(DeinitializeDevice(), -2);
+        g_graphPlatform = kSystemGraphPlatform;
+        EXPECT_EQ(Open(camera), -1);
+        EXPECT_EQ(DeinitializeDevice(), 0);
+    }
 }
 
 TEST_F(Graph, AFilterGraphThatCannotBeMadeFailsTheOpen)

@@ -48,25 +48,11 @@ std::vector<int32_t> Statuses()
     return statuses;
 }
 
-BOOL CALLBACK FindNotificationWindow(HWND window, LPARAM found)
-{
-    wchar_t name[64] = {};
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    if (process == GetCurrentProcessId() && GetClassNameW(window, name, 64) > 0 &&
-        std::wstring(name) == L"InjectedDLLWindowClass")
-        *reinterpret_cast<bool *>(found) = true;
-    return TRUE;
-}
-
 // The library's hidden window for device events exists in this process: the thread that the
 // library starts when it loads has come up, and the virtual camera's events can reach it.
-bool NotificationWindowUp()
-{
-    bool found = false;
-    EnumWindows(FindNotificationWindow, reinterpret_cast<LPARAM>(&found));
-    return found;
-}
+bool NotificationWindowUp() { return LibraryNotificationWindow() != nullptr; }
+
+DWORD NotificationThread() { return GetWindowThreadProcessId(LibraryNotificationWindow(), nullptr); }
 
 class DeviceNotification : public ::testing::Test {
 protected:
@@ -239,11 +225,17 @@ TEST_F(DeviceNotification, AHostProcedureThatSwallowsTheCloseDoesNotKeepTheUnplu
     g_belowSwallower = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
         window.Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Swallower)));
     g_heard.clear();
+    LogCapture log;
     devices.Unplug(camera);
     ASSERT_TRUE(WaitForStatuses(1));
     EXPECT_EQ(Statuses(), std::vector<int32_t>{UVCCAM_STATUS_OPEN_DEVICE_REMOVED});
     EXPECT_TRUE(PumpUntil([&] { return UVCCAM_FN(dll, StopPreview)() == -2; }));
+    // Closed by the library's own window on this thread, never on the notification thread.
+    EXPECT_EQ(log.Count(L"DeInitDShow....\r\n"), 1u);
+    EXPECT_EQ(VcamFilterReleasesOnThread(camera.id, NotificationThread()), 0);
+    EXPECT_TRUE(StillInTheApartment());
     SetWindowLongPtrW(window.Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_belowSwallower));
+    EXPECT_TRUE(VcamLibrary::Instance().WaitForNoLiveObjects());
 }
 
 TEST_F(DeviceNotification, AnOpenCameraWithAPathLongerThan259CharactersIsRecognisedOnRemoval)
@@ -271,9 +263,17 @@ TEST_F(DeviceNotification, AHostWindowTheLibraryCouldNotSubclassStillSeesTheUnpl
     ASSERT_EQ(UVCCAM_FN(dll, InitializeDShow)(GetDesktopWindow(), RecordStatus, IgnoreFrame), -1);
     const VcamDevice camera = devices.Add(VCAM_MODEL_SUPPORTED);
     ASSERT_EQ(Open(camera), -1);
+    ASSERT_EQ(UVCCAM_FN(dll, StartPreview)(), 0);
+    LogCapture log;
     devices.Unplug(camera);
     EXPECT_TRUE(PumpUntil([&] { return UVCCAM_FN(dll, StopPreview)() == -2; }));
     EXPECT_EQ(UVCCAM_FN(dll, DeinitializeDevice)(), -2);
+    // The library's own window on this thread took the close.
+    EXPECT_EQ(log.Count(L"DeInitDShow....\r\n"), 1u);
+    EXPECT_EQ(VcamFilterReleasesOnThread(camera.id, NotificationThread()), 0);
+    EXPECT_TRUE(StillInTheApartment());
+    ASSERT_EQ(UVCCAM_FN(dll, InitializeDShow)(window.Handle(), RecordStatus, IgnoreFrame), 0);
+    EXPECT_TRUE(VcamLibrary::Instance().WaitForNoLiveObjects());
 }
 
 // Last: DeinitializeDShow ends the notifications for the rest of the process.

@@ -1,5 +1,8 @@
 #include "host_window.h"
 
+#include <objbase.h>
+
+#include <cwchar>
 #include <stdexcept>
 #include <string>
 
@@ -74,4 +77,32 @@ bool PumpUntil(const std::function<bool()> &condition, DWORD timeoutMs)
 void PumpFor(DWORD ms)
 {
     PumpUntil([] { return false; }, ms);
+}
+
+namespace {
+BOOL CALLBACK FindNotificationWindow(HWND window, LPARAM found)
+{
+    wchar_t name[64] = {};
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == GetCurrentProcessId() && GetClassNameW(window, name, 64) > 0 &&
+        wcscmp(name, L"InjectedDLLWindowClass") == 0)
+        *reinterpret_cast<HWND *>(found) = window;
+    return TRUE;
+}
+} // namespace
+
+HWND LibraryNotificationWindow()
+{
+    HWND found = nullptr;
+    EnumWindows(FindNotificationWindow, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+bool StillInTheApartment()
+{
+    const HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    if (SUCCEEDED(hr))
+        CoUninitialize();
+    return hr == S_FALSE;
 }

@@ -33,3 +33,11 @@ bool PumpUntil(const std::function<bool()> &condition, DWORD timeoutMs = 5000);
 
 // Pumps this thread's messages for a while (lets posted work run; not a wait for a condition).
 void PumpFor(DWORD ms);
+
+// The library's hidden window for device events in this process (its notification thread's), or
+// null while that thread has not made it yet.
+HWND LibraryNotificationWindow();
+
+// The calling thread is still in the single-threaded apartment it entered (a host thread whose
+// apartment the library left one time too many is not).
+bool StillInTheApartment();

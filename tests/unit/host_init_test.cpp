@@ -25,7 +25,7 @@ protected:
 TEST_F(HostInitTest, NullArgumentsGiveMinus5AndStoreNothing)
 {
     HostWindow window;
-    const HWND hostBefore = g_hHostWnd.load();
+    const HostWindowLink *hostBefore = g_hHostWnd.load();
     const DeviceStatusCallback callbackBefore = g_pfnDeviceStatusCallback.load();
     const WNDPROC procBefore = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window.Handle(), GWLP_WNDPROC));
 
@@ -91,7 +91,7 @@ TEST_F(HostInitTest, ARepeatedCallOnTheSameWindowNeverForwardsToItself)
     HostWindow window;
     ASSERT_EQ(InitializeDShow(window.Handle(), RecordStatus, IgnoreFrame), UVCCAM_OK);
     ASSERT_EQ(InitializeDShow(window.Handle(), RecordStatus, IgnoreFrame), UVCCAM_OK);
-    EXPECT_NE(g_pfnHostWndProc.load(), DeviceStatusProc);
+    EXPECT_NE(g_hHostWnd.load()->below, DeviceStatusProc);
 
     // One message gives one callback and reaches the host once (a loop would never return).
     SendMessageW(window.Handle(), WM_COMMAND, UVCCAM_STATUS_COMMAND_ID, 3);
@@ -217,6 +217,6 @@ TEST_F(HostInitTest, AWindowOfAnotherProcessCannotBeSubclassed)
     EXPECT_EQ(InitializeDShow(foreign, RecordStatus, IgnoreFrame), UVCCAM_FAILED);
     EXPECT_EQ(ProcedureOf(foreign), before);
     EXPECT_EQ(g_pfnDeviceStatusCallback.load(), RecordStatus); // the callbacks stay stored
-    EXPECT_EQ(g_hHostWnd.load(), foreign);
-    EXPECT_EQ(g_pfnHostWndProc.load(), nullptr);
+    EXPECT_EQ(g_hHostWnd.load()->window, foreign);
+    EXPECT_EQ(g_hHostWnd.load()->below, nullptr);
 }

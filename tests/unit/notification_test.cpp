@@ -160,13 +160,14 @@ enum class Host {
 class Scene {
 public:
     Scene(const std::wstring &kept, bool open, Host hostKind)
-        : savedHost_(g_hHostWnd.load()), savedHostProc_(g_pfnHostWndProc.load()),
+        : savedHost_(g_hHostWnd.load()),
           savedCallback_(g_pfnDeviceStatusCallback.load()), savedStatus_(g_iDeviceStatus.load()),
           savedOpen_(g_bDeviceOpen.load()), savedRemoved_(g_bDeviceRemoved.load())
     {
         std::wmemcpy(savedPath_, g_szDevicePath, kPathChars);
         // As the library's load does.
         SetRemovalCloseRoutine(DeInitDShow);
+        SetRemovalMarkClosedRoutine(MarkDeviceClosed);
         g_heard.clear();
         g_heardOn.clear();
         g_reaction = Reaction::None;
@@ -175,16 +176,16 @@ public:
         // entered to the close.
         CopyPath(g_szDevicePath, kept.c_str());
         g_bDeviceOpen = open;
+        g_deviceOwnerThread = GetCurrentThreadId(); // as the open on this thread would
         if (open)
             CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         g_bDeviceRemoved = false;
         g_iDeviceStatus = UVCCAM_STATUS_NO_DEVICE_EVENT;
 
-        g_hHostWnd = host.Handle();
-        g_pfnHostWndProc = nullptr;
+        SetHostWindowLink(host.Handle(), nullptr);
         g_pfnDeviceStatusCallback = nullptr;
         if (hostKind == Host::Subclassed) {
-            g_hHostWnd = nullptr;
+            SetHostWindowLink(nullptr, nullptr);
             subclassed_ = InitializeDShow(host.Handle(), RecordStatus, IgnoreFrame) == UVCCAM_OK;
             EXPECT_TRUE(subclassed_);
         }
@@ -193,6 +194,8 @@ public:
                                  CW_USEDEFAULT, 0, 0, nullptr, nullptr, GetModuleHandleW(nullptr),
                                  nullptr);
         EXPECT_NE(window, nullptr);
+        // A DeinitializeDShow of an earlier test ended the notifications of this process.
+        g_bNotificationsEnded = false;
         RegisterDeviceNotifications(window);
         EXPECT_TRUE(DeviceNotificationsRegistered());
     }
@@ -217,7 +220,6 @@ public:
             DeinitializeDShow();
 
         g_hHostWnd = savedHost_;
-        g_pfnHostWndProc = savedHostProc_;
         g_pfnDeviceStatusCallback = savedCallback_;
         g_iDeviceStatus = savedStatus_;
         g_bDeviceOpen = savedOpen_;
@@ -251,8 +253,7 @@ public:
     HWND window = nullptr;
 
 private:
-    HWND savedHost_;
-    WNDPROC savedHostProc_;
+    const HostWindowLink *savedHost_;
     DeviceStatusCallback savedCallback_;
     int32_t savedStatus_;
     bool savedOpen_;
@@ -435,7 +436,7 @@ TEST(NotificationWindow, AHostRunningTheLibrarysProcedureHearsTheStatusInItsCall
         Scene scene(kCamera, true, Host::Subclassed);
         if (c.ownProcedureBack)
             SetWindowLongPtrW(scene.host.Handle(), GWLP_WNDPROC,
-                              reinterpret_cast<LONG_PTR>(g_pfnHostWndProc.load()));
+                              reinterpret_cast<LONG_PTR>(g_hHostWnd.load()->below));
         g_reaction = c.reaction;
         if (c.reaction == Reaction::StopPreview) {
             // A previewing camera: StopPreview needs a graph to stop.

@@ -1,12 +1,14 @@
 // Benchmark (not a test): what opening, previewing, changing the format and closing the camera
 // cost through the library, against the same graph built by a minimal hand-written DirectShow
 // program, in one run.
-//   open_preview_bench [rounds] [hold-ms]
+//   open_preview_bench [rounds] [hold-ms] [handle cycles, default: rounds]
 // Reports medians of: open -> first preview frame and the close, for the library and by hand; for
 // the library also a format change in place (a still-pin format, so the preview stays RGB32 and
 // drawn) -> first frame, against a close and reopen -> first frame. With hold-ms the preview runs
 // that long after one more format change at the end, for a screenshot of the drawn frames, while
-// the file open_preview_bench.holding exists in the current folder.
+// the file open_preview_bench.holding exists in the current folder. Then the kernel handles each
+// cycle leaves open, for the library, by hand, and for the platform calls alone that keep handles
+// (a device enumeration, a walk over the registered filters, a filter graph made and released).
 #include <windows.h>
 #include <dshow.h>
 #include <d3d9.h>
@@ -30,6 +32,7 @@
 
 #include "platform_extras.h"
 #include "bench_timing.h"
+#include "handle_census.h"
 #include "uvccam.h"
 #include "vcam_control.h"
 
@@ -286,12 +289,63 @@ void ReportLine(const char *what, const std::vector<int64_t> &library,
                 MsText(r).text, RatioText(RatioHundredths(l, r)).text);
 }
 
+// One walk over the video input devices, as every listing and selection makes.
+void EnumerateOnce()
+{
+    ComPtr<ICreateDevEnum> devices;
+    ComPtr<IEnumMoniker> monikers;
+    if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_PPV_ARGS(&devices))) ||
+        devices->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, &monikers, 0) != S_OK)
+        return;
+    ComPtr<IMoniker> moniker;
+    while (monikers->Next(1, &moniker, nullptr) == S_OK)
+        moniker.Reset();
+}
+
+// The walk intelligent connect makes when no direct connection is found: every registered filter
+// through the filter mapper, whose enumeration is the system device enumerator's.
+void WalkRegisteredFiltersOnce()
+{
+    ComPtr<IFilterMapper2> mapper;
+    ComPtr<IEnumMoniker> filters;
+    if (FAILED(CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_PPV_ARGS(&mapper))) ||
+        FAILED(mapper->EnumMatchingFilters(&filters, 0, FALSE, MERIT_DO_NOT_USE + 1, TRUE, 0,
+                                           nullptr, nullptr, nullptr, FALSE, TRUE, 0, nullptr,
+                                           nullptr, nullptr)) ||
+        !filters)
+        return;
+    ComPtr<IMoniker> filter;
+    while (filters->Next(1, &filter, nullptr) == S_OK)
+        filter.Reset();
+}
+
+void MakeFilterGraphOnce()
+{
+    ComPtr<IGraphBuilder> graph;
+    CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&graph));
+}
+
+template <typename Cycle>
+void ReportHandles(const char *what, int cycles, Cycle &&cycle)
+{
+    const HandleCensus before = TakeHandleCensus();
+    for (int i = 0; i < cycles; ++i)
+        cycle();
+    const HandleCensus growth = TakeHandleCensus() - before;
+    std::printf("handles left by %d cycles of %s: %s, %.2f per cycle\n", cycles, what,
+                growth.Text().c_str(), cycles > 0 ? double(growth.Total()) / cycles : 0.0);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     const int rounds = argc > 1 ? std::max(2, std::atoi(argv[1])) : 20;
     const int holdMs = argc > 2 ? std::atoi(argv[2]) : 0;
+    const int cycles = argc > 3 ? std::atoi(argv[3]) : rounds;
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     VcamRegisterServer();
     VcamRemoveAllDevices();
@@ -326,6 +380,21 @@ int main(int argc, char **argv)
                "close + reopen");
     if (holdMs > 0)
         HoldPreview(device, narrowPath, holdMs);
+
+    ReportHandles("open, preview, stop and close through the library", cycles,
+                  [&] { BenchLibrary(device, narrowPath, 1); });
+    ReportHandles("the same graph by hand", cycles,
+                  [&] { BenchByHand(window, device, path, 1); });
+    ImageProperty format = {};
+    InitializeDevice(narrowPath.c_str());
+    StartPreview();
+    GetCurrentImageProperty(0, &format);
+    ReportHandles("a format change during the preview", cycles,
+                  [&] { SetImageProperty(0, &format); });
+    DeinitializeDevice();
+    ReportHandles("a video input device enumeration", cycles, EnumerateOnce);
+    ReportHandles("a walk over the registered filters", cycles, WalkRegisteredFiltersOnce);
+    ReportHandles("a filter graph made and released", cycles, MakeFilterGraphOnce);
     VcamRemoveAllDevices();
     DestroyWindow(window);
     return 0;

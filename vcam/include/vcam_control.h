@@ -70,6 +70,11 @@ VCAM_API int __cdecl VcamUnplug(int id);
  * serve the device keep their state and streams until they let it go. 0, or -1 when no standing
  * device has that path. */
 VCAM_API int __cdecl VcamUnplugStanding(const wchar_t *path, DWORD processId);
+/* Sends WM_DEVICECHANGE (event: DBT_DEVICEARRIVAL or DBT_DEVICEREMOVECOMPLETE) with a
+ * DEV_BROADCAST_DEVICEINTERFACE_W of KSCATEGORY_CAPTURE naming path to one window, from the calling
+ * thread, and returns when the window has handled it; no device changes. 0, or -1 for a null
+ * path. */
+VCAM_API int __cdecl VcamSendDeviceChange(HWND window, WPARAM event, const wchar_t *path);
 /* Plug in: adds a device as VcamAddDevice does and sends DBT_DEVICEARRIVAL the same way. */
 VCAM_API int __cdecl VcamPlugIn(int model, const wchar_t *path, const wchar_t *name,
                                 wchar_t *pathOut, int pathOutChars);
@@ -95,6 +100,11 @@ VCAM_API int __cdecl VcamFailFrameRateList(int id, int fail);
 /* QueryInterface for iid on the device's filter (and its pins) answers E_NOINTERFACE while fail is
  * non-zero. */
 VCAM_API int __cdecl VcamFailInterface(int id, REFIID iid, int fail);
+
+/* The next Stop of a filter of the device that is running or paused first handles the messages
+ * other threads send to the stopping thread's windows, until one has been handled or ms passed
+ * (as a driver's stop that waits for the hardware does, in an apartment that pumps). */
+VCAM_API int __cdecl VcamHoldNextStop(int id, DWORD ms);
 
 /* ---- firmware state ----
  * Range controls (selector 7) answer their five values in the order current, minimum, maximum,
@@ -128,6 +138,9 @@ VCAM_API void __cdecl VcamWireLogClear(int id);
 
 /* COM objects of the vcam alive now (filters, pins, enumerators, node objects, ...). */
 VCAM_API LONG __cdecl VcamLiveObjects(void);
+/* Release calls of the device's filter objects (a filter, its pins and its parts) made on the
+ * thread since the device was added. */
+VCAM_API LONG __cdecl VcamFilterReleasesOnThread(int id, DWORD threadId);
 /* Samples delivered downstream on a pin of the device since it was added. */
 VCAM_API LONG __cdecl VcamFramesDelivered(int id, int pin);
 

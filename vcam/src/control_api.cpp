@@ -102,10 +102,29 @@ int __cdecl VcamUnplugStanding(const wchar_t *path, DWORD processId)
     return 0;
 }
 
+int __cdecl VcamSendDeviceChange(HWND window, WPARAM event, const wchar_t *path)
+{
+    if (path == nullptr)
+        return -1;
+    SendDeviceChange(window, event, path);
+    return 0;
+}
+
 int __cdecl VcamPlugIn(int model, const wchar_t *path, const wchar_t *name, wchar_t *pathOut,
                        int pathOutChars)
 {
     return Add(model, path, name, pathOut, pathOutChars, true);
+}
+
+int __cdecl VcamHoldNextStop(int id, DWORD ms)
+{
+    return WithDevice(id, [&](Device &d) { d.SetHoldNextStop(ms); });
+}
+
+LONG __cdecl VcamFilterReleasesOnThread(int id, DWORD threadId)
+{
+    std::shared_ptr<Device> device = FindDevice(id);
+    return device == nullptr ? -1 : device->FilterReleasesOn(threadId);
 }
 
 int __cdecl VcamFailPropertyCalls(int id, int count, HRESULT hr)

@@ -144,3 +144,20 @@ void Device::WireLogClear()
 }
 
 } // namespace vcam
+
+namespace vcam {
+
+void Device::CountFilterRelease(DWORD thread)
+{
+    std::lock_guard<std::mutex> lock(releasesMutex_);
+    ++releasesByThread_[thread];
+}
+
+LONG Device::FilterReleasesOn(DWORD thread)
+{
+    std::lock_guard<std::mutex> lock(releasesMutex_);
+    auto it = releasesByThread_.find(thread);
+    return it == releasesByThread_.end() ? 0 : it->second;
+}
+
+} // namespace vcam

@@ -74,6 +74,9 @@ public:
     bool RefuseTrigger() const { return refuseTrigger_.load(); }
     void SetFailFrameRateList(bool fail) { failFrameRateList_ = fail; }
     bool FailFrameRateList() const { return failFrameRateList_.load(); }
+    void SetHoldNextStop(DWORD ms) { holdNextStopMs_ = ms; }
+    // The hold of the next stop, once: 0 when none was asked for.
+    DWORD TakeStopHold() { return holdNextStopMs_.exchange(0); }
     void SetInterfaceRefused(REFIID iid, bool refuse);
     bool InterfaceRefused(REFIID iid);
 
@@ -82,6 +85,8 @@ public:
     int WireLogCount();
     bool WireLogGet(int index, VcamWireRecord *record);
     void WireLogClear();
+    void CountFilterRelease(DWORD thread);
+    LONG FilterReleasesOn(DWORD thread);
     void CountDelivered(int pin) { ++delivered_[pin & 1]; }
     LONG Delivered(int pin) const { return delivered_[pin & 1].load(); }
 
@@ -109,6 +114,10 @@ private:
     std::atomic<bool> refuseSetFormat_[2] = {false, false};
     std::atomic<bool> refuseTrigger_{false};
     std::atomic<bool> failFrameRateList_{false};
+    std::atomic<DWORD> holdNextStopMs_{0};
+
+    std::mutex releasesMutex_;
+    std::map<DWORD, LONG> releasesByThread_;
 
     std::mutex wireMutex_;
     std::vector<VcamWireRecord> wireLog_;

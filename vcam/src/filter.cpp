@@ -4,6 +4,7 @@
 
 #include "device_registry.h"
 #include "enumerators.h"
+#include "message_wait.h"
 #include "module.h"
 #include "output_pin.h"
 #include "registry.h"
@@ -65,8 +66,20 @@ STDMETHODIMP CaptureFilter::GetClassID(CLSID *clsid)
     return S_OK;
 }
 
+STDMETHODIMP_(ULONG) CaptureFilter::Release()
+{
+    if (device_ != nullptr)
+        device_->CountFilterRelease(GetCurrentThreadId());
+    return ComObject::Release();
+}
+
 STDMETHODIMP CaptureFilter::Stop()
 {
+    // A test's hold: outside the filter's lock, as the sent messages may call back into it.
+    if (state_ != State_Stopped && device_ != nullptr) {
+        if (const DWORD hold = device_->TakeStopHold())
+            HandleSentMessagesFor(hold);
+    }
     std::lock_guard<std::recursive_mutex> lock(lock_);
     state_ = State_Stopped;
     for (auto &pin : pins_)

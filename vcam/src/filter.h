@@ -44,6 +44,10 @@ public:
     void *CastOther(REFIID iid);
     bool InterfaceRefused(REFIID iid);
 
+    // Counts each release on its thread (VcamFilterReleasesOnThread); the pins' and the parts'
+    // releases come here too.
+    STDMETHODIMP_(ULONG) Release() override;
+
     // IPersist
     STDMETHODIMP GetClassID(CLSID *clsid) override;
     // IMediaFilter

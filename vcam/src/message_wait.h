@@ -10,4 +10,8 @@ namespace vcam {
 // renderer drawing into a window of the thread that stops the graph); posted messages stay queued.
 void WaitHandlingSentMessages(HANDLE handle);
 
+// Handles the messages other threads send to this thread's windows until at least one has been
+// handled or ms passed.
+void HandleSentMessagesFor(DWORD ms);
+
 } // namespace vcam

@@ -65,9 +65,8 @@ std::vector<HWND> ProcessWindows(DWORD processId)
     return search.windows;
 }
 
-} // namespace
-
-void BroadcastDeviceChange(WPARAM event, const std::wstring &path, DWORD processId)
+// The DEV_BROADCAST_DEVICEINTERFACE_W of a capture device interface named path.
+std::vector<BYTE> DeviceChangeRecord(const std::wstring &path)
 {
     const std::size_t nameOffset = offsetof(DEV_BROADCAST_DEVICEINTERFACE_W, dbcc_name);
     std::vector<BYTE> record(nameOffset + (path.size() + 1) * sizeof(wchar_t));
@@ -76,7 +75,20 @@ void BroadcastDeviceChange(WPARAM event, const std::wstring &path, DWORD process
     broadcast->dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
     broadcast->dbcc_classguid = kCaptureCategory;
     std::memcpy(record.data() + nameOffset, path.c_str(), (path.size() + 1) * sizeof(wchar_t));
+    return record;
+}
 
+} // namespace
+
+void SendDeviceChange(HWND window, WPARAM event, const std::wstring &path)
+{
+    std::vector<BYTE> record = DeviceChangeRecord(path);
+    SendMessageW(window, WM_DEVICECHANGE, event, reinterpret_cast<LPARAM>(record.data()));
+}
+
+void BroadcastDeviceChange(WPARAM event, const std::wstring &path, DWORD processId)
+{
+    std::vector<BYTE> record = DeviceChangeRecord(path);
     bool answeredInTime = true;
     // Another process's windows get a copy of the record: the platform marshals the
     // DEV_BROADCAST_HDR of the events that carry one (wParam bit 0x8000), as it does for the

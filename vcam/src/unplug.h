@@ -15,4 +15,7 @@ namespace vcam {
 void BroadcastDeviceChange(WPARAM event, const std::wstring &path,
                            DWORD processId = GetCurrentProcessId());
 
+// Sends the same message to one window, as the system does to a registered window.
+void SendDeviceChange(HWND window, WPARAM event, const std::wstring &path);
+
 } // namespace vcam

@@ -1,0 +1,24 @@
+// The process's open kernel handles, counted by kind. GetProcessHandleCount cannot be used for
+// this: Wine 8 answers 0 for it. Every handle value is probed instead.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+struct HandleCensus {
+    long keys = 0;   // registry keys
+    long events = 0;
+    long files = 0;
+    long threads = 0;
+    long other = 0;
+    long Total() const { return keys + events + files + threads + other; }
+    // "total N (keys N, events N, files N, threads N, other N)"
+    std::string Text() const;
+};
+
+// Probes the handle values of this process and sorts the open ones by their object type.
+HandleCensus TakeHandleCensus();
+
+// after - before, kind by kind.
+HandleCensus operator-(const HandleCensus &after, const HandleCensus &before);
