@@ -354,6 +354,8 @@ TEST_F(Stream, TwoTriggersGiveTwoJpegStills)
         ASSERT_TRUE(PumpUntil([&] { return StillCount() >= n; })) << "still " << n;
         EXPECT_TRUE(IsJpeg(Still(n - 1))) << "still " << n;
     }
+    // The virtual camera counts a still once its delivery has returned, after the host's callback.
+    EXPECT_TRUE(PumpUntil([&] { return camera.FramesDelivered(VCAM_PIN_STILL) >= 2; }));
     EXPECT_EQ(camera.FramesDelivered(VCAM_PIN_STILL), 2);
     EXPECT_EQ(StillCount(), 2u);
 }
