@@ -49,6 +49,12 @@ thread_local bool t_draining = false;
 std::mutex g_handedLock;
 std::deque<std::function<void()>> g_handed;
 
+UINT DrainMessage()
+{
+    static const UINT message = RegisterWindowMessageW(L"uvccam.RunWaitingWork");
+    return message;
+}
+
 bool IsStatusMessage(UINT message, WPARAM wParam)
 {
     return message == WM_COMMAND && LOWORD(wParam) == UVCCAM_STATUS_COMMAND_ID;
@@ -102,16 +108,7 @@ std::function<void()> TakeHandedWork()
     return work;
 }
 
-} // namespace
-
-UINT DrainMessage()
-{
-    static const UINT message = RegisterWindowMessageW(L"uvccam.RunWaitingWork");
-    return message;
-}
-
-bool HoldBackIfInsideExport(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                            LRESULT &answer)
+bool HoldBack(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT &answer)
 {
     if (!IsStatusMessage(message, wParam) && message != RemovalCloseMessage())
         return false;
@@ -128,15 +125,6 @@ bool HoldBackIfInsideExport(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     if (ExportDepth() == 0 && !t_drainPosted && !t_draining)
         PostDrain(DrainWindow());
     answer = message == RemovalCloseMessage() ? kRemovalCloseDone : 0;
-    return true;
-}
-
-bool HandToDeviceThread(std::function<void()> work)
-{
-    if (!IsWindow(g_hOpenerWnd.load()))
-        return false;
-    std::lock_guard<std::mutex> lock(g_handedLock);
-    g_handed.push_back(std::move(work));
     return true;
 }
 
@@ -158,6 +146,37 @@ void RunWaitingWork()
             work();
     }
     t_draining = false;
+}
+
+} // namespace
+
+bool TakeLibraryMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                        LRESULT &answer)
+{
+    if (HoldBack(window, message, wParam, lParam, answer))
+        return true;
+    if (message == DrainMessage()) {
+        RunWaitingWork();
+        answer = 0;
+        return true;
+    }
+    // The close after the open camera was unplugged, on the thread whose apartment holds the
+    // graph; the host never sees its message.
+    if (message == RemovalCloseMessage()) {
+        RunRemovalClose(static_cast<unsigned>(wParam));
+        answer = kRemovalCloseDone;
+        return true;
+    }
+    return false;
+}
+
+bool HandToDeviceThread(std::function<void()> work)
+{
+    if (!IsWindow(g_hOpenerWnd.load()))
+        return false;
+    std::lock_guard<std::mutex> lock(g_handedLock);
+    g_handed.push_back(std::move(work));
+    return true;
 }
 
 void PostDrainAfterExport()

@@ -12,18 +12,16 @@
 
 #include <functional>
 
-// For DeviceStatusProc and the library window: true when the message is held back (answer is the
-// reply for its sender); false when it is to be handled now.
-bool HoldBackIfInsideExport(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                            LRESULT &answer);
+// The library's own messages, on the host window (DeviceStatusProc) and on the library window: a
+// status or close that another thread sends while an export of this thread runs (held back), the
+// drain that hands on what waited, and the removal close. True when taken, answer then being the
+// reply for the sender; false when the message is for the window's other handling.
+bool TakeLibraryMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                        LRESULT &answer);
 
 // Queues work for the device's thread (g_hOpenerWnd), run once the FrameCallback has returned
 // and that thread is outside the exports. False when the thread has no library window.
 bool HandToDeviceThread(std::function<void()> work);
-
-// The message that runs what waits, and its handler.
-UINT DrainMessage();
-void RunWaitingWork();
 
 // Hooks: when the outermost export of a thread returns, and when a FrameCallback returns.
 void PostDrainAfterExport();

@@ -5,7 +5,6 @@
 #include "debug_log.h"
 #include "held_messages.h"
 #include "library_state.h"
-#include "removal_close.h"
 
 namespace {
 
@@ -80,14 +79,10 @@ LRESULT CALLBACK DeviceStatusProc(HWND window, UINT message, WPARAM wParam, LPAR
 {
     try {
         // Another thread's status or close that comes while an export of this thread runs waits
-        // until the export has returned; the drain that hands it on is the library's own.
+        // until the export has returned; the drain and the removal close are the library's own.
         LRESULT answer = 0;
-        if (HoldBackIfInsideExport(window, message, wParam, lParam, answer))
+        if (TakeLibraryMessage(window, message, wParam, lParam, answer))
             return answer;
-        if (message == DrainMessage()) {
-            RunWaitingWork();
-            return 0;
-        }
         if (message == WM_COMMAND && LOWORD(wParam) == UVCCAM_STATUS_COMMAND_ID) {
             g_iDeviceStatus.store(static_cast<int32_t>(lParam));
             DeviceStatusCallback callback = g_pfnDeviceStatusCallback.load();
@@ -96,12 +91,6 @@ LRESULT CALLBACK DeviceStatusProc(HWND window, UINT message, WPARAM wParam, LPAR
                 int32_t status = g_iDeviceStatus.load();
                 callback(&status);
             }
-        }
-        // The close after the open camera was unplugged runs here, on the thread whose apartment
-        // holds the graph; the host never sees its message.
-        if (message == RemovalCloseMessage()) {
-            RunRemovalClose(static_cast<unsigned>(wParam));
-            return kRemovalCloseDone;
         }
         const HostWindowLink *link = g_hHostWnd.load();
         WNDPROC previous = window == link->window ? link->below : LeftWindowProcedure(window);

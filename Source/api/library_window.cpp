@@ -2,7 +2,6 @@
 
 #include "held_messages.h"
 #include "library_state.h"
-#include "removal_close.h"
 
 namespace {
 
@@ -11,16 +10,9 @@ thread_local HWND t_libraryWindow = nullptr;
 
 LRESULT CALLBACK LibraryWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == RemovalCloseMessage()) {
-        LRESULT answer = kRemovalCloseDone;
-        if (!HoldBackIfInsideExport(window, message, wParam, lParam, answer))
-            RunRemovalClose(static_cast<unsigned>(wParam));
+    LRESULT answer = 0;
+    if (TakeLibraryMessage(window, message, wParam, lParam, answer))
         return answer;
-    }
-    if (message == DrainMessage()) {
-        RunWaitingWork();
-        return 0;
-    }
     if (message == WM_NCDESTROY && t_libraryWindow == window)
         t_libraryWindow = nullptr;
     return DefWindowProcW(window, message, wParam, lParam);

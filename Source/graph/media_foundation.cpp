@@ -59,23 +59,30 @@ bool LoadMediaFoundation()
            FindFunction(evr, L"EVR.dll", "MFCreateVideoPresenter", gpMFCreateVideoPresenter);
 }
 
-HRESULT MfGetService(IUnknown *object, REFGUID service, REFIID iid, void **result)
+namespace {
+
+// One of the functions found, once Media Foundation is loaded.
+template <typename Fn, typename... Args>
+HRESULT CallLoaded(const Fn &function, Args... args)
 {
     if (!LoadMediaFoundation())
         return HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND);
-    return gpMFGetService(object, service, iid, result);
+    return function(args...);
+}
+
+} // namespace
+
+HRESULT MfGetService(IUnknown *object, REFGUID service, REFIID iid, void **result)
+{
+    return CallLoaded(gpMFGetService, object, service, iid, result);
 }
 
 HRESULT MfCreateVideoMixer(IUnknown *owner, REFIID deviceIid, REFIID iid, void **result)
 {
-    if (!LoadMediaFoundation())
-        return HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND);
-    return gpMFCreateVideoMixer(owner, deviceIid, iid, result);
+    return CallLoaded(gpMFCreateVideoMixer, owner, deviceIid, iid, result);
 }
 
 HRESULT MfCreateVideoPresenter(IUnknown *owner, REFIID deviceIid, REFIID iid, void **result)
 {
-    if (!LoadMediaFoundation())
-        return HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND);
-    return gpMFCreateVideoPresenter(owner, deviceIid, iid, result);
+    return CallLoaded(gpMFCreateVideoPresenter, owner, deviceIid, iid, result);
 }

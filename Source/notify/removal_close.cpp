@@ -59,9 +59,9 @@ void SetRemovalMarkClosedRoutine(DeviceCloseRoutine markClosed) { g_markClosed.s
 void CloseAfterRemoval(unsigned openSerial)
 {
     const DWORD deviceThread = g_deviceOwnerThread.load();
-    HWND host = g_hHostWnd.load()->window;
-    if (HostWindowTakesTheClose(*g_hHostWnd.load(), deviceThread) &&
-        SendMessageW(host, RemovalCloseMessage(), openSerial, 0) == kRemovalCloseDone)
+    const HostWindowLink &host = *g_hHostWnd.load(); // one pair: the window and its procedure
+    if (HostWindowTakesTheClose(host, deviceThread) &&
+        SendMessageW(host.window, RemovalCloseMessage(), openSerial, 0) == kRemovalCloseDone)
         return;
     HWND own = g_hOpenerWnd.load();
     if (OnThread(own, deviceThread) &&

@@ -26,6 +26,7 @@
 #include "platform_extras.h"
 #include "bench_timing.h"
 #include "uvccam.h"
+#include "log_capture.h"
 #include "vcam_control.h"
 
 namespace {
@@ -109,29 +110,6 @@ bool Exchange(IKsControl *node, ULONG nodeId, BYTE *buffer, int &crossed)
 // What one export writes to the debugger output: one entry per OutputDebugStringW call.
 using Lines = std::vector<std::wstring>;
 
-Lines *g_recording = nullptr;
-
-// Records the debugger output of this process while g_recording is set (the debug-print
-// exceptions: the wide one of Windows 10 and later, the narrow one Wine raises).
-LONG CALLBACK RecordDebugOutput(EXCEPTION_POINTERS *pointers)
-{
-    const EXCEPTION_RECORD *record = pointers->ExceptionRecord;
-    if (g_recording == nullptr || record->NumberParameters < 2)
-        return EXCEPTION_CONTINUE_SEARCH;
-    const auto length = static_cast<size_t>(record->ExceptionInformation[0]);
-    if (record->ExceptionCode == 0x4001000A) { // DBG_PRINTEXCEPTION_WIDE_C
-        const auto *text = reinterpret_cast<const wchar_t *>(record->ExceptionInformation[1]);
-        g_recording->emplace_back(text, length > 0 ? length - 1 : 0);
-        return EXCEPTION_CONTINUE_EXECUTION;
-    }
-    if (record->ExceptionCode == DBG_PRINTEXCEPTION_C) {
-        const auto *text = reinterpret_cast<const char *>(record->ExceptionInformation[1]);
-        g_recording->emplace_back(text, text + (length > 0 ? length - 1 : 0));
-        return EXCEPTION_CONTINUE_EXECUTION;
-    }
-    return EXCEPTION_CONTINUE_SEARCH;
-}
-
 // The lines the library writes for one get and one set: the bare reference writes them too.
 struct ControlLines {
     Lines get, set;
@@ -140,14 +118,13 @@ struct ControlLines {
 ControlLines RecordControlLines()
 {
     ControlLines lines;
-    void *handler = AddVectoredExceptionHandler(1, RecordDebugOutput);
     uint8_t mode = 0;
-    g_recording = &lines.get;
+    LogCapture log;
     GetOrlaCamSceneMode(&mode);
-    g_recording = &lines.set;
+    lines.get = log.Lines();
+    log.Clear();
     SetOrlaCamSceneMode(mode);
-    g_recording = nullptr;
-    RemoveVectoredExceptionHandler(handler);
+    lines.set = log.Lines();
     return lines;
 }
 
