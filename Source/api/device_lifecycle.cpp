@@ -8,19 +8,16 @@
 #include "debug_log.h"
 #include "device_lifecycle.h"
 #include "discovery.h"
-#include "frame_callback_thread.h"
+#include "frame_delivery.h"
 #include "graph.h"
 #include "graph_objects.h"
 #include "guarded_call.h"
+#include "hand_over.h"
 #include "library_state.h"
 #include "library_window.h"
 #include "xu_channel.h"
 
 namespace {
-
-// Set when the camera was closed after a removal that no window on its thread could take: its
-// graph waits for the next export on that thread to be released there.
-std::atomic<bool> g_bReleasePending{false};
 
 // Stopping a stopped graph changes nothing.
 void StopGraphQuietly()
@@ -41,8 +38,10 @@ void ReleaseDevice()
     DeinitExtUnit();
     g_bExtensionUnitReady = false;
     g_bDeviceOpen = false;
-    g_bReleasePending = false;
     CoUninitialize();
+    // Stills the camera delivered before its graph stopped still reach the host, before the close
+    // returns to it.
+    AwaitStillsAfterClose(g_deviceOpenSerial.load());
 }
 
 int32_t OpenSequence()
@@ -122,17 +121,15 @@ void MarkDeviceClosed()
     g_bDeviceOpen = false;
     g_bPreviewRunning = false;
     g_bExtensionUnitReady = false;
-    g_bReleasePending = true;
-}
-
-void ReleasePendingDevice()
-{
-    if (!g_bReleasePending.load() || GetCurrentThreadId() != g_deviceOwnerThread.load())
-        return;
-    CatchLogged(L"Exception DeInitshow....\r\n", 0, [] {
-        ReleaseDevice();
-        return 0;
-    });
+    // The graph is released on its own thread, at that thread's next export or drain, unless
+    // another camera has been opened by then.
+    const HandOverTarget device{g_deviceOwnerThread.load(), g_hOpenerWnd.load()};
+    HandOver(device, g_deviceOpenSerial.load(), [] {
+        CatchLogged(L"Exception DeInitshow....\r\n", 0, [] {
+            ReleaseDevice();
+            return 0;
+        });
+    }, HandOverRun::OnDrainOrExportEntry);
 }
 
 extern "C" int32_t __cdecl InitializeDevice(const char *devicePath)
@@ -158,14 +155,13 @@ extern "C" int32_t __cdecl InitializeDevice(const char *devicePath)
 
 extern "C" int32_t __cdecl DeinitializeDevice()
 {
-    if (InsideFrameCallback())
-        return HandOverFromFrameCallback(L"DeinitializeDevice",
-                                         g_bDeviceOpen.load() ? UVCCAM_OK : UVCCAM_NO_DEVICE,
-                                         [] { DeinitializeDevice(); });
-    return GuardedCall(L"Exception DeinitializeDevice...\r\n", UVCCAM_FAILED, []() -> int32_t {
-        if (!g_bDeviceOpen.load())
-            return UVCCAM_NO_DEVICE;
-        DeInitDShow();
-        return UVCCAM_OK;
-    });
+    return GraphExport(
+        L"DeinitializeDevice", L"Exception DeinitializeDevice...\r\n",
+        [] { return g_bDeviceOpen.load() ? UVCCAM_OK : UVCCAM_NO_DEVICE; },
+        []() -> int32_t {
+            if (!g_bDeviceOpen.load())
+                return UVCCAM_NO_DEVICE;
+            DeInitDShow();
+            return UVCCAM_OK;
+        });
 }

@@ -3,7 +3,6 @@
 #include <objbase.h>
 
 #include "device_notifications.h"
-#include "frame_callback_thread.h"
 #include "guarded_call.h"
 #include "host_window_proc.h"
 #include "library_state.h"
@@ -29,13 +28,14 @@ extern "C" int32_t __cdecl InitializeDShow(HWND hostWindow, DeviceStatusCallback
 
 extern "C" int32_t __cdecl DeinitializeDShow()
 {
-    // COM is left on the device's thread, whose apartment the host entered, not on the streaming
-    // thread.
-    if (InsideFrameCallback())
-        return HandOverFromFrameCallback(L"DeinitializeDShow", UVCCAM_OK, [] { DeinitializeDShow(); });
-    return GuardedCall(L"Exception DeinitializeDShow....\r\n", UVCCAM_FAILED, []() -> int32_t {
-        EndDeviceNotifications();
-        CoUninitialize();
-        return UVCCAM_OK;
-    });
+    // Inside the FrameCallback, COM is left on the device's thread, whose apartment the host
+    // entered, not on the delivery thread; the call belongs to no camera.
+    return GraphExport(
+        L"DeinitializeDShow", L"Exception DeinitializeDShow....\r\n", [] { return UVCCAM_OK; },
+        []() -> int32_t {
+            EndDeviceNotifications();
+            CoUninitialize();
+            return UVCCAM_OK;
+        },
+        false);
 }

@@ -5,7 +5,6 @@
 #include <dshow.h>
 
 #include "debug_log.h"
-#include "frame_callback_thread.h"
 #include "graph_objects.h"
 #include "guarded_call.h"
 #include "library_state.h"
@@ -113,11 +112,12 @@ extern "C" int32_t __cdecl StartPreview()
 
 extern "C" int32_t __cdecl StopPreview()
 {
-    if (InsideFrameCallback()) {
-        const int32_t precheck = !g_bDeviceOpen.load()       ? UVCCAM_NO_DEVICE
-                                 : !g_bPreviewRunning.load() ? UVCCAM_NOT_RUNNING
-                                                             : UVCCAM_OK;
-        return HandOverFromFrameCallback(L"StopPreview", precheck, [] { StopPreview(); });
-    }
-    return GuardedCall(L"Exception StopPreview....\r\n", UVCCAM_FAILED, HaltPreview);
+    return GraphExport(
+        L"StopPreview", L"Exception StopPreview....\r\n",
+        [] {
+            return !g_bDeviceOpen.load()       ? UVCCAM_NO_DEVICE
+                   : !g_bPreviewRunning.load() ? UVCCAM_NOT_RUNNING
+                                               : UVCCAM_OK;
+        },
+        HaltPreview);
 }

@@ -7,12 +7,13 @@
 #include "com_holders.h"
 #include "debug_log.h"
 #include "format_text.h"
-#include "frame_callback_thread.h"
 #include "graph.h"
 #include "graph_objects.h"
 #include "guarded_call.h"
 #include "library_state.h"
 #include "video_capabilities.h"
+
+#include <optional>
 
 namespace {
 
@@ -156,19 +157,19 @@ int32_t ReadCurrentFormat(int32_t stillPin, ImageProperty *record)
 
 extern "C" int32_t __cdecl SetImageProperty(int32_t stillPin, const ImageProperty *format)
 {
-    if (InsideFrameCallback()) {
-        const int32_t precheck = format == nullptr           ? UVCCAM_FAILED
-                                 : !g_bDeviceOpen.load()     ? UVCCAM_NO_DEVICE
-                                 : !IntervalFromFrameRate(format->frameRate) ? UVCCAM_FAILED
-                                                                              : UVCCAM_OK;
-        // The host's record is valid during the call only: the handed work keeps a copy.
-        const ImageProperty record = format != nullptr ? *format : ImageProperty{};
-        return HandOverFromFrameCallback(L"SetImageProperty", precheck, [stillPin, record] {
-            SetImageProperty(stillPin, &record);
-        });
-    }
-    return GuardedCall(L"Exception SetResolution", UVCCAM_FAILED,
-                       [&] { return SelectFormat(stillPin, format); });
+    // The host's record is valid during the call only: work handed to another thread keeps a copy.
+    std::optional<ImageProperty> record;
+    if (format != nullptr)
+        record = *format;
+    return GraphExport(
+        L"SetImageProperty", L"Exception SetResolution",
+        [&record] {
+            return !record                                ? UVCCAM_FAILED
+                   : !g_bDeviceOpen.load()                ? UVCCAM_NO_DEVICE
+                   : !IntervalFromFrameRate(record->frameRate) ? UVCCAM_FAILED
+                                                               : UVCCAM_OK;
+        },
+        [stillPin, record] { return SelectFormat(stillPin, record ? &*record : nullptr); });
 }
 
 extern "C" int32_t __cdecl GetCurrentImageProperty(int32_t stillPin, ImageProperty *format)
