@@ -46,8 +46,9 @@ void RunIfStillRemoved(unsigned openSerial, DeviceCloseRoutine routine)
                 });
 }
 
-// A close held on a thread that has not begun it in time: taken back, so that it never runs
-// there, and the camera marked closed.
+// A close held on a thread that has not handled its messages since: taken back, so that it never
+// runs there, and the camera marked closed. That thread has not heard the removal either, so
+// what the status says now is no answer of the host's to it.
 struct HeldClose {
     HandOverId id;
     unsigned openSerial;
@@ -58,8 +59,17 @@ VOID CALLBACK HeldCloseExpired(PTP_CALLBACK_INSTANCE, PVOID context, PTP_TIMER t
     const HeldClose held = *static_cast<HeldClose *>(context);
     delete static_cast<HeldClose *>(context);
     CloseThreadpoolTimer(timer);
-    if (TakeBackHandOver(held.id))
-        RunIfStillRemoved(held.openSerial, g_markClosed.load());
+    // Under the lock first: the thread may be finishing an export, and once it has begun its
+    // drain the close is its own again.
+    GuardedCall(L"Exception DeinitializeDevice...\r\n", UVCCAM_FAILED, [&held]() -> int32_t {
+        const DeviceCloseRoutine markClosed = g_markClosed.load();
+        if (markClosed == nullptr || !TakeBackHandOver(held.id))
+            return UVCCAM_OK;
+        if (g_bDeviceOpen.load() && g_deviceOpenSerial.load() == held.openSerial &&
+            g_bDeviceRemoved.load())
+            markClosed();
+        return UVCCAM_OK;
+    });
 }
 
 // On a thread of the system's pool: the thread that holds the close may never run again.

@@ -23,6 +23,8 @@ struct Item {
     // Handed inside the FrameCallback on this thread, which has not returned yet: the item waits,
     // and so does everything behind it on its target thread.
     DWORD heldByCallbackOn;
+    // The drains its thread had begun when it was queued.
+    uint32_t drainsBefore;
 };
 
 // One queue for every thread, oldest first. Never destroyed: at process exit the platform's
@@ -31,6 +33,7 @@ struct Queue {
     std::mutex lock; // a leaf: held only to look at and change the items
     std::deque<Item> items;
     HandOverId lastId = 0;
+    std::vector<std::pair<DWORD, uint32_t>> drains; // the drains each thread has begun
 };
 Queue &TheQueue()
 {
@@ -39,6 +42,16 @@ Queue &TheQueue()
 }
 
 thread_local bool t_draining = false;
+
+uint32_t &DrainsOf(Queue &queue, DWORD thread)
+{
+    for (auto &entry : queue.drains) {
+        if (entry.first == thread)
+            return entry.second;
+    }
+    queue.drains.emplace_back(thread, 0);
+    return queue.drains.back().second;
+}
 
 size_t WaitingFor(const Queue &queue, DWORD thread)
 {
@@ -71,7 +84,8 @@ HandOverId Enqueue(const HandOverTarget &target, unsigned openSerial, HandOverWo
         return 0;
     if (++queue.lastId == 0)
         ++queue.lastId;
-    queue.items.push_back({queue.lastId, target, openSerial, std::move(work), when, heldByCallbackOn});
+    queue.items.push_back({queue.lastId, target, openSerial, std::move(work), when,
+                           heldByCallbackOn, DrainsOf(queue, target.thread)});
     return queue.lastId;
 }
 
@@ -147,6 +161,8 @@ bool TakeBackHandOver(HandOverId id)
     std::lock_guard<std::mutex> lock(queue.lock);
     for (auto it = queue.items.begin(); it != queue.items.end(); ++it) {
         if (it->id == id) {
+            if (DrainsOf(queue, it->target.thread) != it->drainsBefore)
+                return false; // its thread is on its way to it
             queue.items.erase(it);
             return true;
         }
@@ -174,6 +190,11 @@ void RunHandedWork()
     if (ExportDepth() > 0 || t_draining)
         return;
     t_draining = true;
+    {
+        Queue &queue = TheQueue();
+        std::lock_guard<std::mutex> lock(queue.lock);
+        ++DrainsOf(queue, GetCurrentThreadId());
+    }
     // Work that comes while an item runs (a status sent while a handed StopPreview waits for the
     // graph) is taken in the same drain, after what came before it.
     Item item;

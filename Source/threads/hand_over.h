@@ -43,7 +43,8 @@ constexpr size_t kMaxHandOversPerThread = 64;
 HandOverId HandOver(const HandOverTarget &target, unsigned openSerial, HandOverWork work,
                     HandOverRun when = HandOverRun::OnDrain);
 
-// Takes back an item that has not begun to run: true when it never will.
+// Takes back an item while its thread has not begun a drain since the item was queued (a thread
+// that stopped handling its messages): true when the item never will run.
 bool TakeBackHandOver(HandOverId id);
 
 // True while this thread has handed work waiting or is running it: a message from another thread

@@ -8,6 +8,7 @@
 
 namespace {
 constexpr wchar_t kClassName[] = L"uvccamTestHostWindow";
+constexpr UINT kSentinelMessage = WM_APP + 0x3A7;
 
 void RegisterOnce()
 {
@@ -52,7 +53,19 @@ LRESULT CALLBACK HostWindow::Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
     auto *self = reinterpret_cast<HostWindow *>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (self != nullptr && message == WM_COMMAND)
         self->commands_.push_back({wParam, lParam});
+    if (self != nullptr && message == kSentinelMessage) {
+        ++self->sentinelsCome_;
+        return 0;
+    }
     return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+bool HostWindow::AwaitSentinel()
+{
+    if (!PostMessageW(hwnd_, kSentinelMessage, 0, 0))
+        return false;
+    const unsigned expected = ++sentinelsPosted_;
+    return PumpUntil([&] { return sentinelsCome_ >= expected; });
 }
 
 bool PumpUntil(const std::function<bool()> &condition, DWORD timeoutMs)

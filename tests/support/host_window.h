@@ -22,10 +22,17 @@ public:
     };
     const std::vector<Command> &Commands() const { return commands_; }
 
+    // Posts a sentinel message to the window and handles this thread's messages until it has
+    // come: every message posted to this thread before it (the library's drains among them) has
+    // been handled too. The sign that nothing more will come of an event already handled.
+    bool AwaitSentinel();
+
 private:
     static LRESULT CALLBACK Proc(HWND, UINT, WPARAM, LPARAM);
     HWND hwnd_ = nullptr;
     std::vector<Command> commands_;
+    unsigned sentinelsPosted_ = 0;
+    unsigned sentinelsCome_ = 0;
 };
 
 // Pumps this thread's messages until condition() holds or timeoutMs passes; true when it held.

@@ -2,6 +2,7 @@
 
 #include <objbase.h>
 
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -194,6 +195,30 @@ TEST_F(HostInitTest, AWindowLeftUnderAnotherProcedureStillReachesItsOwn)
     SendMessageW(second.Handle(), WM_COMMAND, UVCCAM_STATUS_COMMAND_ID, 1);
     EXPECT_EQ(g_statuses, std::vector<int32_t>{0});
     EXPECT_EQ(second.Commands().size(), 1u);
+}
+
+// A status message on a window the library has left is that window's own business, whether or not
+// a procedure above the library's kept the library in its chain.
+TEST_F(HostInitTest, AWindowTheLibraryLeftTurnsNoStatusIntoACallback)
+{
+    for (bool overlaid : {false, true}) {
+        SCOPED_TRACE(overlaid ? "a procedure above the library's" : "the library's on top");
+        g_statuses.clear();
+        HostWindow first;
+        HostWindow second;
+        ASSERT_EQ(InitializeDShow(first.Handle(), RecordStatus, IgnoreFrame), UVCCAM_OK);
+        std::optional<Overlay> overlay;
+        if (overlaid)
+            overlay.emplace(first.Handle());
+        ASSERT_EQ(InitializeDShow(second.Handle(), RecordStatus, IgnoreFrame), UVCCAM_OK);
+        g_iDeviceStatus = UVCCAM_STATUS_PREVIEW_STARTED;
+
+        SendMessageW(first.Handle(), WM_COMMAND, UVCCAM_STATUS_COMMAND_ID, 91);
+        EXPECT_TRUE(g_statuses.empty());
+        EXPECT_EQ(g_iDeviceStatus.load(), UVCCAM_STATUS_PREVIEW_STARTED);
+        ASSERT_EQ(first.Commands().size(), 1u);
+        EXPECT_EQ(first.Commands()[0].lParam, 91);
+    }
 }
 
 TEST_F(HostInitTest, AWindowThatTookOursOutIsSubclassedAgain)
