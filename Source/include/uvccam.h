@@ -31,23 +31,30 @@
  *
  * Threads: every export may be called from any thread; the library serialises them. Call the
  * device and graph exports from the thread that called InitializeDShow (its COM apartment holds
- * the graph); that call also gives the thread a message-only window of the library's own. The
- * DeviceStatusCallback runs on the host window's thread; it may call the library, but statuses 3
- * and 4 arrive inside the export that caused them, so it must not wait for another thread that
- * calls the library. Statuses 0, 1 and 2 that arrive while an export runs on that thread (a graph
- * stop or a COM call there handles sent messages while it waits) are delivered once the export has
- * returned, in the order they came. The close after the open camera was unplugged runs on the
- * thread that opened it, once, after the status-2 callback: through the host window when it runs
- * the library's procedure, else through the library's own window. Without either on that thread
- * the camera counts as closed at once (exports answer -2) and that thread's next library call
- * releases its graph. The FrameCallback runs on the capture graph's streaming thread. StopPreview,
- * DeinitializeDevice, SetImageProperty and DeinitializeDShow called from inside it would wait for
- * that very thread: they answer at once instead. What needs no graph is checked and answered as a
- * direct call would (-2, -4, -1); otherwise the call is handed to the thread that opened the camera,
- * runs there after the callback returned, with the statuses of a direct call, and answers 0; -1
- * (and one line of debugger output) when that thread has no library window. InitializeDevice is
- * refused at once while a camera is open, and CaptureStillFrame, the getters and the controls work
- * inside the callback as anywhere.
+ * the graph); that call also gives the thread a message-only window of the library's own.
+ *  - DeviceStatusCallback: statuses 3 and 4 arrive inside the export that caused them, on its
+ *    thread, while the library holds its lock there: the callback may call the library, but must
+ *    not wait for another thread that calls it. Statuses 0, 1 and 2 arrive on the host window's
+ *    thread, never inside an export of that thread: one that comes while an export runs there (a
+ *    graph stop or a COM call handles sent messages while it waits) is delivered once the export
+ *    has returned, each once and in the order sent.
+ *  - The close after the open camera was unplugged runs on the thread that opened it, once, after
+ *    the status-2 callback: through the host window when it runs the library's procedure, else
+ *    through the library's own window. When neither is on that thread, or that thread has not
+ *    handled its messages for 2 seconds since the removal, the camera counts as closed (exports
+ *    answer -2) and that thread's next library call, or its next message, releases the graph.
+ *  - FrameCallback: on a thread of the library's, never on a graph's streaming thread and never
+ *    under the library's lock; it receives a copy of the still. The getters, the controls and
+ *    CaptureStillFrame work inside it as anywhere. StopPreview, DeinitializeDevice,
+ *    SetImageProperty and DeinitializeDShow called inside it answer at once: what needs no graph
+ *    is checked and answered as a direct call would (-2, -4, -1); otherwise the call is handed to
+ *    the thread that opened the camera, runs there after the callback has returned (with the
+ *    statuses of a direct call; dropped if that camera was closed and another opened meanwhile),
+ *    and answers 0; -1 (and one line of debugger output) when that thread has no library window.
+ *    InitializeDevice is refused at once while a camera is open. DeinitializeDevice returns once
+ *    every still the camera delivered has reached the FrameCallback and the callback has returned
+ *    (at most 5 seconds; called inside another export's status callback: once that export
+ *    returns), handling the messages other threads send meanwhile.
  *
  * Floating point: every export leaves the calling thread's x87 control word (precision, rounding,
  * exception masks), its x87 exception flags and its SSE control and status register as it found

@@ -375,8 +375,9 @@ TEST_F(Threading, ACallInsideTheFrameCallbackWhileTheHostStopsTheGraphWaitsForTh
             Watchdog watchdog(c.name, 20000);
             EXPECT_EQ(c.stop(), 0);
             // A closed camera's FrameCallback has returned when the close does.
-            if (!c.stillOpen)
+            if (!c.stillOpen) {
                 EXPECT_TRUE(g_callbackDone.load());
+            }
             EXPECT_TRUE(PumpUntil([] { return g_callbackDone.load(); }));
         }
         EXPECT_EQ(g_getterAnswer.load(), c.getterAnswer);
