@@ -257,7 +257,9 @@ UVCCAM_API void UVCCAM_CALL ReleaseDeviceList(DeviceListEntry *list);
  * 0: failure, nothing is open (no supported camera has that path, the graph cannot be built, or
  * Media Foundation is absent); or the camera is open but its topology cannot be reached
  * (preview, formats and standard controls work; vendor controls answer -1; call
- * DeinitializeDevice, which answers 0 in that case and -2 after a failure). */
+ * DeinitializeDevice, which answers 0 in that case and -2 after a failure).
+ * A camera that another application streams opens all the same (-1): the class driver refuses
+ * the second client only when its graph pauses or runs, which StartPreview answers. */
 UVCCAM_API int32_t UVCCAM_CALL InitializeDevice(const char *devicePath);
 
 /* Stops the preview (status 4 when it ran), releases the graph, closes the extension unit.
@@ -265,7 +267,11 @@ UVCCAM_API int32_t UVCCAM_CALL InitializeDevice(const char *devicePath);
 UVCCAM_API int32_t UVCCAM_CALL DeinitializeDevice(void);
 
 /* Runs the preview graph, sends status 3 and fits the video to the host window's client area as
- * it is now. 0; -2 no device open; -5 no status callback stored; -1 the graph would not run. */
+ * it is now. 0; -2 no device open; -5 no status callback stored; -1 the graph would not run.
+ * A camera in use by another application: the class driver fails the graph's run with
+ * HRESULT_FROM_WIN32(ERROR_NO_SYSTEM_RESOURCES); StartPreview answers -1, sends no status, and
+ * the debugger output names the cause: "StartPreview: hr = 800705aa, Error = <last error>".
+ * The preview may be started again once the other application lets the camera go. */
 UVCCAM_API int32_t UVCCAM_CALL StartPreview(void);
 
 /* Stops the preview and sends status 4 (not after a device removal). 0; -2 no device open;

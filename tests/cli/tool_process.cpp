@@ -100,12 +100,14 @@ std::vector<std::string> ToolResult::ErrLines() const
     return SplitLines(err);
 }
 
-ToolProcess::ToolProcess(const std::vector<std::string> &args)
+ToolProcess::ToolProcess(const std::vector<std::string> &args) : ToolProcess(L"uvccam.exe", args) {}
+
+ToolProcess::ToolProcess(const std::wstring &program, const std::vector<std::string> &args)
 {
     const std::wstring folder = ToolFolder();
-    const std::wstring tool = folder + L"uvccam.exe";
+    const std::wstring tool = folder + program;
     std::wstring commandLine = Quoted(tool);
-    command_ = "uvccam";
+    command_ = program == L"uvccam.exe" ? "uvccam" : std::string(program.begin(), program.end());
     for (const std::string &arg : args) {
         commandLine += L" " + Quoted(WidePath(arg));
         command_ += " " + arg;
@@ -131,7 +133,7 @@ ToolProcess::ToolProcess(const std::vector<std::string> &args)
     CloseHandle(out);
     CloseHandle(err);
     if (!started)
-        throw std::runtime_error("cannot start uvccam.exe (error " +
+        throw std::runtime_error("cannot start " + command_ + " (error " +
                                  std::to_string(GetLastError()) + ")");
 }
 
@@ -145,15 +147,34 @@ ToolProcess::~ToolProcess()
 
 bool ToolProcess::WaitForOutput(const std::string &text, DWORD timeoutMs)
 {
+    return WaitForText(outPath_, text, timeoutMs);
+}
+
+bool ToolProcess::WaitForErrorOutput(const std::string &text, DWORD timeoutMs)
+{
+    return WaitForText(errPath_, text, timeoutMs);
+}
+
+bool ToolProcess::WaitForText(const std::wstring &path, const std::string &text, DWORD timeoutMs)
+{
     const ULONGLONG deadline = GetTickCount64() + timeoutMs;
     for (;;) {
-        if (ReadWholeFile(outPath_).find(text) != std::string::npos)
+        if (ReadWholeFile(path).find(text) != std::string::npos)
             return true;
         if (GetTickCount64() >= deadline ||
             WaitForSingleObject(info_.hProcess, 50) == WAIT_OBJECT_0) {
-            return ReadWholeFile(outPath_).find(text) != std::string::npos;
+            return ReadWholeFile(path).find(text) != std::string::npos;
         }
     }
+}
+
+void ToolProcess::Kill()
+{
+    if (finished_)
+        return;
+    TerminateProcess(info_.hProcess, 99);
+    WaitForSingleObject(info_.hProcess, 10000);
+    Finish(0);
 }
 
 ToolResult ToolProcess::Finish(DWORD timeoutMs)
@@ -179,5 +200,12 @@ ToolResult ToolProcess::Finish(DWORD timeoutMs)
 ToolResult RunTool(const std::vector<std::string> &args, DWORD timeoutMs)
 {
     ToolProcess process(args);
+    return process.Finish(timeoutMs);
+}
+
+ToolResult RunTool(const std::wstring &program, const std::vector<std::string> &args,
+                   DWORD timeoutMs)
+{
+    ToolProcess process(program, args);
     return process.Finish(timeoutMs);
 }

@@ -22,6 +22,8 @@ struct ToolResult {
 class ToolProcess {
 public:
     explicit ToolProcess(const std::vector<std::string> &args);
+    // Another program, by its path from the test program's folder (such as ..\ffmpeg\ffmpeg.exe).
+    ToolProcess(const std::wstring &program, const std::vector<std::string> &args);
     ~ToolProcess();
     ToolProcess(const ToolProcess &) = delete;
     ToolProcess &operator=(const ToolProcess &) = delete;
@@ -29,10 +31,16 @@ public:
     DWORD ProcessId() const { return info_.dwProcessId; }
     // Waits until stdout holds text (false after timeoutMs, or when the tool ended without it).
     bool WaitForOutput(const std::string &text, DWORD timeoutMs);
+    // The same for stderr.
+    bool WaitForErrorOutput(const std::string &text, DWORD timeoutMs);
+    bool Ended() const { return WaitForSingleObject(info_.hProcess, 0) == WAIT_OBJECT_0; }
+    // Ends the program now, as a crash or the task manager does.
+    void Kill();
     // Waits for the end (the tool is ended and the test fails after timeoutMs).
     ToolResult Finish(DWORD timeoutMs = 60000);
 
 private:
+    bool WaitForText(const std::wstring &path, const std::string &text, DWORD timeoutMs);
     std::string command_;
     std::wstring outPath_;
     std::wstring errPath_;
@@ -41,6 +49,8 @@ private:
 };
 
 ToolResult RunTool(const std::vector<std::string> &args, DWORD timeoutMs = 60000);
+ToolResult RunTool(const std::wstring &program, const std::vector<std::string> &args,
+                   DWORD timeoutMs = 60000);
 
 // The lines of a text, each without its "\r\n" or "\n".
 std::vector<std::string> SplitLines(const std::string &text);
