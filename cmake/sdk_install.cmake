@@ -1,6 +1,8 @@
 # The SDK a host developer installs (cmake --install) or unpacks from the package (./run package):
-#   bin/uvccam.dll, bin/uvccam.exe      stripped; each names its debug information, which lies
-#                                       beside it (bin/uvccam.dll.debug), in a .gnu_debuglink
+#   bin/uvccam.dll, bin/uvccam.exe      stripped; each names its DWARF debug information, which
+#                                       lies beside it (bin/uvccam.dll.debug), in a .gnu_debuglink
+#   bin/uvccam.dll.pdb, uvccam.exe.pdb  their CodeView debug information, for Visual Studio and
+#                                       WinDbg, named in each program's debug directory
 #   lib/libuvccam.dll.a, lib/uvccam.lib import libraries for MinGW and for MSVC
 #   include/uvccam.h
 #   lib/cmake/uvccam/                   the CMake package: find_package(uvccam CONFIG)
@@ -13,12 +15,27 @@ include(CMakePackageConfigHelpers)
 
 set(UVCCAM_SDK_DIR ${CMAKE_BINARY_DIR}/sdk)
 
+# With clang and lld (cmake/clang-mingw.cmake) the shipped programs also get a PDB.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    set(UVCCAM_SDK_PDB ON)
+else()
+    set(UVCCAM_SDK_PDB OFF)
+endif()
+
 # uvccam_sdk_program(target file bindir): the target's file without its DWARF debug information,
 # and that information in <file>.debug, both made in the build tree and installed in bindir. gdb
-# finds the .debug file beside the program by the name and checksum in .gnu_debuglink.
+# finds the .debug file beside the program by the name and checksum in .gnu_debuglink. With lld,
+# the link also writes <file>.pdb, which the program's debug directory names by its file name
+# alone (not the build tree's path), so a debugger looks for it beside the program; the PDB's
+# identity (GUID and age) survives the stripping.
 function(uvccam_sdk_program target file bindir)
     set(stage ${UVCCAM_SDK_DIR}/${bindir})
     set(program ${stage}/${file})
+    if(UVCCAM_SDK_PDB)
+        set(pdb ${CMAKE_BINARY_DIR}/bin/${file}.pdb)
+        target_link_options(${target} PRIVATE -Wl,--pdb=${pdb} "-Wl,-Xlink=-pdbaltpath:%_PDB%")
+        install(FILES ${pdb} DESTINATION ${bindir})
+    endif()
     add_custom_command(OUTPUT ${program} ${program}.debug
         COMMAND ${CMAKE_COMMAND} -E make_directory ${stage}
         COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:${target}> ${program}.debug

@@ -3,6 +3,7 @@
 #include "host_window_proc.h"
 
 #include "debug_log.h"
+#include "failure_record.h"
 #include "held_messages.h"
 #include "library_state.h"
 
@@ -72,7 +73,8 @@ int32_t SubclassHostWindow(HWND window)
     LONG_PTR previous =
         SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(DeviceStatusProc));
     SetHostWindowLink(window, reinterpret_cast<WNDPROC>(previous));
-    return previous == 0 ? UVCCAM_FAILED : UVCCAM_OK;
+    return previous == 0 ? Failed(UVCCAM_FAILED, "InitializeDShow", Failure::HostWindow)
+                         : UVCCAM_OK;
 }
 
 LRESULT CALLBACK DeviceStatusProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

@@ -7,6 +7,7 @@
 #include "api_lock.h"
 #include "debug_log.h"
 #include "export_scope.h"
+#include "failure_record.h"
 #include "floating_point_state.h"
 
 #include <type_traits>
@@ -66,6 +67,7 @@ Result GuardedCall(const wchar_t *exceptionText, std::type_identity_t<Result> fa
     return CatchLogged(exceptionText, failure, [&body]() -> Result {
         ApiLockGuard lock(ApiLock());
         ExportScope scope;
+        StartFailureRecord();
         return body();
     });
 }
