@@ -6,8 +6,10 @@
 #   lib/libuvccam.dll.a, lib/uvccam.lib import libraries for MinGW and for MSVC
 #   include/uvccam.h
 #   lib/cmake/uvccam/                   the CMake package: find_package(uvccam CONFIG)
-#   bindings/dotnet/UvcCam.cs           the .NET binding
-#   README.md, CHANGELOG.md
+#   bindings/dotnet/                    the .NET binding, the Camera class and the Any CPU loader
+#   samples/                            hosts in C, C++ and C# (sdk/samples)
+#   README.md                           the SDK's own (sdk/README.md.in, for this flavour)
+#   CHANGELOG.md
 # The virtual camera and the tests are not part of it. The folders of this build's programs and
 # import libraries are cache variables: a build for another processor, installed into the same
 # tree, sets folders of its own.
@@ -57,8 +59,39 @@ install(FILES ${CMAKE_BINARY_DIR}/lib/libuvccam.dll.a ${CMAKE_BINARY_DIR}/lib/uv
     DESTINATION ${UVCCAM_SDK_LIBDIR})
 
 install(FILES ${PROJECT_SOURCE_DIR}/Source/include/uvccam.h DESTINATION include)
-install(FILES ${PROJECT_SOURCE_DIR}/bindings/dotnet/UvcCam.cs DESTINATION bindings/dotnet)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION .)
+install(FILES ${PROJECT_SOURCE_DIR}/bindings/dotnet/UvcCam.cs
+    ${PROJECT_SOURCE_DIR}/bindings/dotnet/Camera.cs
+    ${PROJECT_SOURCE_DIR}/bindings/dotnet/UvcCamLibrary.cs
+    DESTINATION bindings/dotnet)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/sdk/samples/ DESTINATION samples)
+
+# The SDK's README names this flavour's package, compilers and runtime DLLs.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(UVCCAM_SDK_PLATFORM_NAME win64)
+    set(UVCCAM_BITS 64)
+    set(UVCCAM_OTHER_BITS 32)
+    set(UVCCAM_OTHER_PLATFORM_NAME win32)
+    set(UVCCAM_MINGW x86_64-w64-mingw32)
+    set(UVCCAM_LIBGCC libgcc_s_seh-1.dll)
+    set(UVCCAM_MSVC_ARCH x64)
+    set(UVCCAM_MSVC_PLATFORM x64)
+    set(UVCCAM_NET_PLATFORM x64)
+else()
+    set(UVCCAM_SDK_PLATFORM_NAME win32)
+    set(UVCCAM_BITS 32)
+    set(UVCCAM_OTHER_BITS 64)
+    set(UVCCAM_OTHER_PLATFORM_NAME win64)
+    set(UVCCAM_MINGW i686-w64-mingw32)
+    set(UVCCAM_LIBGCC libgcc_s_dw2-1.dll)
+    set(UVCCAM_MSVC_ARCH x86)
+    set(UVCCAM_MSVC_PLATFORM Win32)
+    set(UVCCAM_NET_PLATFORM x86)
+endif()
+set(UVCCAM_VERSION ${PROJECT_VERSION})
+set(UVCCAM_SDK_NAME uvccam-${PROJECT_VERSION}-${UVCCAM_SDK_PLATFORM_NAME})
+set(UVCCAM_OTHER_ZIP uvccam-${PROJECT_VERSION}-${UVCCAM_OTHER_PLATFORM_NAME}.zip)
+configure_file(${PROJECT_SOURCE_DIR}/sdk/README.md.in ${UVCCAM_SDK_DIR}/README.md @ONLY)
+install(FILES ${UVCCAM_SDK_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION .)
 
 set(package_dir ${UVCCAM_SDK_DIR}/cmake)
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
