@@ -226,9 +226,9 @@ UVCCAM_API int32_t UVCCAM_CALL GetReturnCodeText(int32_t code, wchar_t *buffer,
  * error codes as HRESULT_FROM_WIN32), for example
  *   "InitializeDevice: the camera is in use by another application (0x800705AA)"
  *   "StartPreview: no camera is open"
- * Each call into the library on a thread starts that thread's record afresh (except these
- * diagnostics exports), so read it right after the call that failed; an empty text (answer 1)
- * when that call recorded no failure. Failures a host meets are recorded: null arguments, no
+ * The record belongs to the thread's last call into the library (ReleaseDeviceList and these
+ * diagnostics exports leave it as it is), so read it right after the call that failed; an empty
+ * text (answer 1) when that call recorded no failure. Failures a host meets are recorded: null arguments, no
  * camera open, an open that failed (no such camera, the camera in use, Media Foundation absent,
  * the graph), a preview that would not run or stop, formats, controls, and vendor commands the
  * camera refused or never got. */
@@ -258,10 +258,12 @@ typedef void(UVCCAM_CALL *LogCallback)(void *context, int32_t level, const wchar
  * callback or UVCCAM_LOG_OFF registers none: everything is as without this call. A new callback
  * replaces the one before; once the call has returned the old one is not called again, and no call
  * of it still runs on another thread (it waits for them, so a callback must not wait for the
- * thread that replaces it). The callback may run while the library holds its lock: it may call the
- * diagnostics exports, and other exports with the same care as inside the DeviceStatusCallback;
- * the lines those calls write go to the debugger only. It must return normally (no exception, no
- * longjmp). 0; -1 a level out of range, or a call from inside the callback (nothing changes). */
+ * thread that replaces it). The callback may run while the library holds its lock, on any of its
+ * threads: it may call the diagnostics exports; it must not wait for another thread that calls
+ * the library, nor call StopPreview, DeinitializeDevice, SetImageProperty or DeinitializeDShow,
+ * which may wait for the very streaming thread it runs on. The lines of the calls it makes go to
+ * the debugger only. It must return normally (no exception, no longjmp). 0; -1 a level out of
+ * range, or a call from inside the callback (nothing changes). */
 UVCCAM_API int32_t UVCCAM_CALL SetLogCallback(LogCallback callback, void *context, int32_t level);
 
 /* The flavour of the DLL, in LibraryVersion.flavour: the bits of its pointers. */
