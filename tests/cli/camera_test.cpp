@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ""},
         CommandCase{{"version"},
                     0,
-                    {"uvccam.exe 1.0.0", "built with uvccam.h 1.0.0"},
+                    {"uvccam.exe 1.1.0", "built with uvccam.h 1.1.0"},
                     ""},
         CommandCase{{"formats"},
                     0,
