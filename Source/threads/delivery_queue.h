@@ -108,13 +108,15 @@ public:
             }
             ++slot->holds; // filling
         }
-        if (slot->bytes.capacity() < size)
-            counters_.bufferGrowths += 1; // only this thread fills, only under its own hold
+        // Filled outside the lock, under this thread's own hold: the host's thread is not held
+        // up by a large frame.
+        const bool grows = slot->bytes.capacity() < size;
         slot->bytes.resize(size);
         fill(slot->bytes.data());
         slot->meta = meta;
         {
             std::lock_guard<std::mutex> lock(lock_);
+            counters_.bufferGrowths += grows ? 1 : 0;
             if (latest_ != nullptr)
                 --latest_->holds;
             latest_ = slot; // the filling hold becomes the latest's
