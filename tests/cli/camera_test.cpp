@@ -45,6 +45,13 @@ std::string Joined(const std::vector<std::string> &lines)
     return text;
 }
 
+// The versions as the header has them, and the flavour this test was built as (the tool's own).
+const std::string kVersion = std::to_string(UVCCAM_VERSION_MAJOR) + "." +
+                             std::to_string(UVCCAM_VERSION_MINOR) + "." +
+                             std::to_string(UVCCAM_VERSION_PATCH);
+const std::string kFlavour = sizeof(void *) == 8 ? "x64" : "x86";
+const std::string kHeaderLine = "built with uvccam.h " + kVersion;
+
 class Camera : public testing::Test {
 protected:
     void SetUp() override { path_ = AddStanding(VCAM_MODEL_SUPPORTED, L"Virtual UVC Camera"); }
@@ -104,10 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
                     0,
                     {"camera [0] Virtual UVC Camera"},
                     ""},
-        CommandCase{{"version"},
-                    0,
-                    {"uvccam.exe 1.0.0", "built with uvccam.h 1.0.0"},
-                    ""},
+        CommandCase{{"version"}, 0, {"uvccam.exe " + kVersion + " " + kFlavour, kHeaderLine}, ""},
         CommandCase{{"formats"},
                     0,
                     {"video pin: 19 format(s)", "* ----  640 x 480   30 fps",
@@ -153,11 +157,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {"white-balance: current 4600, minimum 2800, maximum 6500, default 4600, "
                      "step 10"},
                     ""},
-        // The camera refuses a value outside its range.
+        // The camera's own range (0 to 100), read before anything is written; the type's is
+        // 0 to 255.
         CommandCase{{"vendor", "set", "contrast", "101"},
-                    1,
+                    2,
                     {},
-                    "uvccam: SetContrast answered -1 (failed; --log shows why)"},
+                    "uvccam: vendor contrast: 101 is outside the camera's range 0 to 100"},
         CommandCase{{"preview", "--seconds", "1"},
                     0,
                     {"previewing Virtual UVC Camera for 1 s (Ctrl+C or closing the window ends it)",
@@ -171,7 +176,8 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{{"still", "Z:\\no\\such\\folder\\still.jpg"},
                     1,
                     {},
-                    "uvccam: cannot create 'Z:\\no\\such\\folder\\still.jpg' (error 3)"},
+                    "uvccam: cannot create 'Z:\\no\\such\\folder\\still.jpg' (error 3: the path "
+                    "was not found)"},
         CommandCase{{"still", "never.bmp"},
                     1,
                     {},

@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{{"preview", "--seconds", "86401"}, 2, "--seconds takes a whole number from 0 to 86400, not '86401'"},
         LineCase{{"preview", "--seconds", "99999999999999999999"}, 2, "--seconds takes a whole number from 0 to 86400, not '99999999999999999999'"},
         LineCase{{"preview", "--seconds", ""}, 2, "--seconds takes a whole number from 0 to 86400, not ''"},
-        LineCase{{"preview", "--seconds"}, 2, "preview: --seconds needs 1 value (usage: uvccam preview [--seconds S])"},
+        LineCase{{"preview", "--seconds"}, 2, "preview: --seconds needs 1 value (usage: uvccam preview [--seconds S] [--format FMT WxH FPS] [--fps])"},
         LineCase{{"watch", "--seconds", "0"}, 2, "--seconds takes a whole number from 1 to 86400, not '0'"},
         LineCase{{"still", "a.jpg", "--count", "0"}, 2, "--count takes a whole number from 1 to 1000, not '0'"},
         LineCase{{"still", "a.jpg", "--timeout", "+5"}, 2, "--timeout takes a whole number from 1 to 600, not '+5'"},
@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                              "[--timeout S]"},
                     LineCase{{"help", "vendor"}, 0, "usage: uvccam vendor list"},
                     // Help wins over what else is wrong on the line.
-                    LineCase{{"preview", "--seconds", "abc", "--help"}, 0, "usage: uvccam preview [--seconds S]"}));
+                    LineCase{{"preview", "--seconds", "abc", "--help"}, 0, "usage: uvccam preview [--seconds S] [--format FMT WxH FPS] [--fps]"}));
 
 TEST(Overview, ListsEveryCommandAndTheExitCodes)
 {
@@ -117,7 +117,7 @@ TEST(Overview, ListsEveryCommandAndTheExitCodes)
     for (const char *usage :
          {"  list", "  info", "  version", "  formats [--still]", "  format set FMT WxH FPS [--still]",
           "  get NAME", "  set NAME VALUE [auto|manual]", "  vendor list", "  vendor get NAME",
-          "  vendor set NAME [VALUE...]", "  preview [--seconds S]",
+          "  vendor set NAME [VALUE...]", "  preview [--seconds S] [--format FMT WxH FPS] [--fps]",
           "  watch [--seconds S] [--count N]", "  demo FOLDER"})
         EXPECT_NE(std::find(lines.begin(), lines.end(), usage), lines.end()) << usage;
     EXPECT_NE(std::find(lines.begin(), lines.end(), "  2  a usage error (unknown command or option, "
