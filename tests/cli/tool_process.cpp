@@ -6,14 +6,6 @@
 
 namespace {
 
-std::wstring ToolFolder()
-{
-    wchar_t path[MAX_PATH * 4] = {};
-    GetModuleFileNameW(nullptr, path, static_cast<DWORD>(std::size(path)));
-    std::wstring folder = path;
-    return folder.substr(0, folder.find_last_of(L"\\/") + 1);
-}
-
 // A command-line word as the C runtime's parser reads it back.
 std::wstring Quoted(const std::wstring &word)
 {
@@ -47,6 +39,14 @@ HANDLE InheritableFile(const std::wstring &path)
 std::atomic<int> g_runs{0};
 
 } // namespace
+
+std::wstring ToolFolder()
+{
+    wchar_t path[MAX_PATH * 4] = {};
+    GetModuleFileNameW(nullptr, path, static_cast<DWORD>(std::size(path)));
+    std::wstring folder = path;
+    return folder.substr(0, folder.find_last_of(L"\\/") + 1);
+}
 
 std::wstring WidePath(const std::string &utf8)
 {
@@ -100,10 +100,10 @@ std::vector<std::string> ToolResult::ErrLines() const
     return SplitLines(err);
 }
 
-ToolProcess::ToolProcess(const std::vector<std::string> &args)
+ToolProcess::ToolProcess(const std::vector<std::string> &args, const std::wstring &toolPath)
 {
-    const std::wstring folder = ToolFolder();
-    const std::wstring tool = folder + L"uvccam.exe";
+    const std::wstring tool = toolPath.empty() ? ToolFolder() + L"uvccam.exe" : toolPath;
+    const std::wstring folder = tool.substr(0, tool.find_last_of(L"\\/") + 1);
     std::wstring commandLine = Quoted(tool);
     command_ = "uvccam";
     for (const std::string &arg : args) {

@@ -21,7 +21,8 @@ struct ToolResult {
 // A started tool; its output files are read while it runs.
 class ToolProcess {
 public:
-    explicit ToolProcess(const std::vector<std::string> &args);
+    // tool: another copy of uvccam.exe to run; empty for the one beside the test program.
+    explicit ToolProcess(const std::vector<std::string> &args, const std::wstring &tool = L"");
     ~ToolProcess();
     ToolProcess(const ToolProcess &) = delete;
     ToolProcess &operator=(const ToolProcess &) = delete;
@@ -41,6 +42,8 @@ private:
 };
 
 ToolResult RunTool(const std::vector<std::string> &args, DWORD timeoutMs = 60000);
+// The folder of the test program and of the tool beside it (build/bin), with its final backslash.
+std::wstring ToolFolder();
 
 // The lines of a text, each without its "\r\n" or "\n".
 std::vector<std::string> SplitLines(const std::string &text);

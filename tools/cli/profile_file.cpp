@@ -292,14 +292,28 @@ std::string Printable(const std::string &text, size_t limit)
 {
     std::string shown;
     size_t characters = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        // UTF-8 continuation bytes belong to the character before.
-        if ((c & 0xC0) != 0x80 && ++characters > limit) {
+    for (size_t i = 0; i < text.size();) {
+        if (++characters > limit) {
             shown += "...";
             break;
         }
-        shown += c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c);
+        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        const size_t length = lead < 0x80             ? 1
+                              : (lead & 0xE0) == 0xC0 ? 2
+                              : (lead & 0xF0) == 0xE0 ? 3
+                              : (lead & 0xF8) == 0xF0 ? 4
+                                                      : 0;
+        bool whole = length > 0 && i + length <= text.size();
+        for (size_t k = 1; whole && k < length; ++k)
+            whole = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+        // A control character, or a byte that starts no UTF-8 character, shows as '?'.
+        if (!whole || lead < 0x20 || lead == 0x7F) {
+            shown += '?';
+            ++i;
+            continue;
+        }
+        shown.append(text, i, length);
+        i += length;
     }
     return shown;
 }
