@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
 // another thread's.
 class CallLines : public testing::Test
 {
-  protected:
+protected:
     void SetUp() override { cli::StartLogCapture("", "call lines test"); }
     void TearDown() override { cli::StopLogCapture(0); }
 };

@@ -55,7 +55,7 @@ inline const std::string kHeaderLine = "built with uvccam.h " + kVersion;
 
 class Camera : public testing::Test
 {
-  protected:
+protected:
     void SetUp() override { path_ = AddStanding(VCAM_MODEL_SUPPORTED, L"Virtual UVC Camera"); }
 
     std::string AddStanding(int model, const wchar_t *name)

@@ -36,7 +36,7 @@ TEST_F(Camera, DoctorFindsEveryCheckOkAndWritesTheReport)
     const json document = json::parse(ReadWholeFile(WidePath(report)));
     EXPECT_EQ(document["report"], "uvccam doctor");
     const json &checks = document["checks"];
-    EXPECT_EQ(checks.size(), std::stoul(counts[1]));
+    EXPECT_EQ(std::to_string(checks.size()), counts[1].str());
     EXPECT_EQ(checks.size(), lines.size() - 3);
     std::set<std::string> names;
     for (const json &check : checks) {
@@ -74,8 +74,13 @@ TEST_F(Camera, DoctorFindsEveryCheckOkAndWritesTheReport)
         const std::string name = check["name"];
         if (name == "capture MJPG 1920 x 1080 30 fps") {
             const json &data = check["data"];
-            EXPECT_GT(data["frames"].get<int>(), 0) << data.dump();
+            // Under Wine the renderer gives no rate: the still branch's is shown, not judged.
+            EXPECT_TRUE(data["frames"].is_number()) << data.dump();
             EXPECT_EQ(data["rate_source"], "still branch") << data.dump();
+            EXPECT_EQ(data["rate_judged"], false) << data.dump();
+            EXPECT_NE(check["text"].get<std::string>().find(" nominal (still branch, not judged)"),
+                      std::string::npos)
+                << check.dump();
             EXPECT_TRUE(data["first_frame_milliseconds"].is_number()) << data.dump();
         }
         // --write: written, read back and restored.

@@ -28,7 +28,7 @@ void WriteText(const std::string &file, const std::string &text)
 
 class Profile : public Camera
 {
-  protected:
+protected:
     // Saves the camera's profile and answers it as parsed.
     json Save()
     {
@@ -146,10 +146,23 @@ TEST(ProfileWithoutVendorChannel, KeepsTheStandardControlsAndSaysSo)
     EXPECT_EQ(result.exitCode, 0u) << result.err;
     EXPECT_EQ(result.OutLines().back(),
               "the camera is open without its vendor channel: the profile has no vendor controls");
-    const json profile = json::parse(ReadWholeFile(WidePath(file)));
+    json profile = json::parse(ReadWholeFile(WidePath(file)));
     EXPECT_EQ(profile["camera"]["firmware"], nullptr);
     EXPECT_EQ(profile["standard"].size(), 15u);
     EXPECT_EQ(profile["vendor"], json::object());
+
+    // A profile with vendor controls loads its standard ones and says why not the others.
+    profile["vendor"] = {{"flip", 1}};
+    profile["standard"]["gain"]["value"] = 7;
+    WriteText(file, profile.dump());
+    const ToolResult load = RunTool({"profile", "load", file});
+    EXPECT_EQ(load.exitCode, 1u);
+    const std::vector<std::string> lines = load.OutLines();
+    EXPECT_TRUE(HasLine(lines, "set gain: 0 -> 7 (now 7)")) << load.out;
+    EXPECT_TRUE(
+        HasLine(lines, "skipped vendor flip: the camera is open without its vendor channel"))
+        << load.out;
+    EXPECT_EQ(lines.back(), "profile loaded: 1 set, 14 unchanged, 1 skipped");
 }
 
 } // namespace

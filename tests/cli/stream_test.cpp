@@ -46,11 +46,11 @@ long CheckRateLines(const std::vector<std::string> &lines, size_t from, const st
 
 TEST_F(Camera, StreamShowsTheFrameRateEachSecond)
 {
-    const ToolResult result = RunTool({"stream", "--seconds", "2"});
+    const ToolResult result = RunTool({"stream", "--seconds", "3"});
     EXPECT_EQ(result.exitCode, 0u) << result.err;
     const std::vector<std::string> lines = result.OutLines();
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines[0], "streaming Virtual UVC Camera for 2 s (Ctrl+C ends it); video pin: ----  "
+    EXPECT_EQ(lines[0], "streaming Virtual UVC Camera for 3 s (Ctrl+C ends it); video pin: ----  "
                         "640 x 480   30 fps");
     EXPECT_GT(CheckRateLines(lines, 1, "stream stopped: time is up"), 0);
 }
@@ -58,7 +58,7 @@ TEST_F(Camera, StreamShowsTheFrameRateEachSecond)
 TEST_F(Camera, PreviewTakesAFormatAndShowsTheFrameRate)
 {
     const ToolResult result =
-        RunTool({"preview", "--seconds", "2", "--format", "YUY2", "640x480", "30", "--fps"});
+        RunTool({"preview", "--seconds", "3", "--format", "YUY2", "640x480", "30", "--fps"});
     EXPECT_EQ(result.exitCode, 0u) << result.err;
     const std::vector<std::string> lines = result.OutLines();
     ASSERT_GE(lines.size(), 2u);

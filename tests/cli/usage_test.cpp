@@ -214,6 +214,19 @@ TEST_F(ToolCopy, WithoutTheDllSaysItIsNotFound)
     EXPECT_EQ(result.exitCode, 1u);
     EXPECT_EQ(result.ErrLines(),
               std::vector<std::string>{"uvccam: cannot load " + DllPath() + ": not found (error 126)"});
+
+    // The doctor still runs, and names the DLL's failure as its failing check.
+    ToolProcess doctor({"doctor"}, tool_);
+    const ToolResult checked = doctor.Finish();
+    EXPECT_EQ(checked.exitCode, 1u);
+    const std::vector<std::string> lines = checked.OutLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "fail     library: cannot load " + DllPath() + ": not found (error 126)"),
+              lines.end())
+        << checked.out;
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "summary: 4 ok, 0 warning(s), 1 failed"),
+              lines.end())
+        << checked.out;
 }
 
 TEST_F(ToolCopy, WithTheOtherFlavoursDllSaysWhichIsWhich)

@@ -15,7 +15,7 @@ namespace cli
 
 class LibraryCall
 {
-  public:
+public:
     // Marks the start: the lines that follow on this thread are the call's.
     LibraryCall();
     std::vector<std::string> Texts() const;
@@ -24,7 +24,7 @@ class LibraryCall
     // The camera is used by another application (the code says so).
     bool InUse() const;
 
-  private:
+private:
     uint64_t from_;
     DWORD thread_;
 };

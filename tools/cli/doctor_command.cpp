@@ -2,6 +2,7 @@
 // one line with a verdict (ok, warning, fail); a check that fails does not stop the others.
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "clock.h"
 #include "commands.h"
@@ -62,7 +63,8 @@ std::string SettingText(const int64_t *values, int count)
     return text;
 }
 
-// An open camera is slow beyond this; a measured rate below this share of the nominal one is low.
+// An open camera is slow beyond this; a rate of the video below this share of its nominal one is
+// low.
 constexpr int64_t kSlowOpenMs = 3000;
 constexpr double kLowRateShare = 0.8;
 constexpr DWORD kFirstFrameMs = 5000;
@@ -71,7 +73,7 @@ constexpr int kStillSeconds = 5;
 
 class Doctor
 {
-  public:
+public:
     Doctor(const Invocation &invocation)
         : invocation_(invocation), live_(!invocation.json || invocation.Has("--report"))
     {
@@ -79,10 +81,11 @@ class Doctor
 
     void Run()
     {
-        Versions();
-        const std::vector<Camera> cameras = Cameras();
-        if (!cameras.empty())
-            CameraChecks();
+        if (Versions()) {
+            const std::vector<Camera> cameras = Cameras();
+            if (!cameras.empty())
+                CameraChecks();
+        }
         LogCheck();
     }
 
@@ -149,7 +152,7 @@ class Doctor
             Print("uvccam doctor, started " + started_);
     }
 
-  private:
+private:
     static std::string LineText(const CheckLine &line)
     {
         return Format("%-8s %s: %s", VerdictName(line.verdict), line.name.c_str(),
@@ -174,7 +177,8 @@ class Doctor
         }
     }
 
-    void Versions()
+    // False when the DLL does not load: then nothing else can be checked.
+    bool Versions()
     {
         const std::string tool = FileVersion(ToolPath());
         const std::string header =
@@ -185,16 +189,28 @@ class Doctor
             {{"version", tool}, {"flavour", ToolFlavour()}, {"path", Utf8(ToolPath())}});
         const std::string dll = DllVersion();
         const std::string flavour = DllFlavour();
+        const std::string path = Utf8(UvccamPath());
+        const Json data = {{"version", dll}, {"flavour", flavour}, {"path", path}};
+        std::string loadError;
+        try {
+            LoadUvccam();
+        } catch (const Failure &failure) {
+            loadError = failure.what();
+        }
         const bool matches = dll == header && flavour == ToolFlavour();
-        Add("library", matches ? Verdict::Ok : Verdict::Warning,
-            Format("uvccam.dll %s %s (%s)%s", dll.empty() ? "without a version" : dll.c_str(),
-                   flavour.c_str(), Utf8(Uvccam().path).c_str(),
-                   matches ? "" : ": not the version and flavour the tool was built for"),
-            {{"version", dll}, {"flavour", flavour}, {"path", Utf8(Uvccam().path)}});
+        if (!loadError.empty())
+            Add("library", Verdict::Fail, loadError, data);
+        else
+            Add("library", matches ? Verdict::Ok : Verdict::Warning,
+                Format("uvccam.dll %s %s (%s)%s", dll.empty() ? "without a version" : dll.c_str(),
+                       flavour.c_str(), path.c_str(),
+                       matches ? "" : ": not the version and flavour the tool was built for"),
+                data);
         Add("header", Verdict::Ok,
             Format("uvccam.h %s, built into the %s tool", header.c_str(), ToolFlavour()),
             {{"version", header}, {"flavour", ToolFlavour()}});
         Add("windows", Verdict::Ok, WindowsVersion(), {{"version", WindowsVersion()}});
+        return loadError.empty();
     }
 
     std::vector<Camera> Cameras()
@@ -238,7 +254,7 @@ class Doctor
         } catch (const Failure &failure) {
             Add("stream", Verdict::Fail, failure.what());
             InUse(failure.inUse, "its stream would not run");
-            Controls();
+            Controls(session->VendorChannel());
             return;
         }
         InUse(false, "");
@@ -248,7 +264,7 @@ class Doctor
         for (const ImageProperty &format : Formats(true))
             StillFormat(*session, format);
         Try("stream", [] { Check("StopPreview", [] { return Uvccam().StopPreview(); }); });
-        Controls();
+        Controls(session->VendorChannel());
     }
 
     void InUse(bool inUse, const std::string &failed)
@@ -284,12 +300,15 @@ class Doctor
         });
     }
 
+    // A camera without a still pin (a model of this camera without still capture) is told, not
+    // failed.
     std::vector<ImageProperty> Formats(bool still)
     {
         try {
             return PinFormats(still);
         } catch (const Failure &failure) {
-            Add(still ? "still formats" : "capture formats", Verdict::Fail, failure.what());
+            Add(still ? "still formats" : "capture formats",
+                still ? Verdict::Warning : Verdict::Fail, failure.what());
             return {};
         }
     }
@@ -328,16 +347,22 @@ class Doctor
                 return;
             }
             const int nominal = meter.NominalFps();
-            const bool low = window.fps < kLowRateShare * nominal;
-            data["fps"] = window.fps;
+            // Only a source that sees the video stream judges its rate. The still branch shows
+            // that the graph delivers (the first frame did), and how fast the camera answers
+            // stills asked for, which is not the video's rate: it is shown, not judged.
+            const bool judged = meter.Source() == RateSource::Renderer;
+            const bool low = judged && window.fps < kLowRateShare * nominal;
+            data["fps"] = std::round(window.fps * 10) / 10;
             data["nominal_fps"] = nominal;
+            data["rate_judged"] = judged;
             data["frames"] = window.frames >= 0 ? Json(window.frames) : Json(nullptr);
             data["dropped"] = window.dropped >= 0 ? Json(window.dropped) : Json(nullptr);
             Add(name, low ? Verdict::Warning : Verdict::Ok,
                 Format("set in %lld ms, first frame after %lld ms, %.1f fps against %d nominal "
-                       "(%s)%s",
+                       "(%s%s)%s",
                        static_cast<long long>(setMs), static_cast<long long>(*first), window.fps,
-                       nominal, meter.SourceName(), low ? ": low" : ""),
+                       nominal, meter.SourceName(), judged ? "" : ", not judged",
+                       low ? ": low" : ""),
                 data);
         });
     }
@@ -366,13 +391,30 @@ class Doctor
         });
     }
 
-    void Controls()
+    // Reads what a probe wrote; when that fails, the control is restored before the failure is
+    // reported, so that the doctor never leaves its probe in the camera.
+    template <typename Read, typename Restore>
+    static auto AfterWrite(Read read, Restore restore) -> decltype(read())
+    {
+        try {
+            return read();
+        } catch (const Failure &) {
+            try {
+                restore();
+            } catch (const Failure &) {
+            }
+            throw;
+        }
+    }
+
+    // The vendor controls only with the vendor channel: its own line says when it is missing.
+    void Controls(bool vendorChannel)
     {
         const bool write = invocation_.Has("--write");
         for (const StandardControl &control : StandardControls())
             Try(std::string("control ") + control.name, [&] { Standard(control, write); });
         for (const VendorControl &control : VendorControls())
-            if (control.get != nullptr)
+            if (vendorChannel && control.get != nullptr)
                 Try(std::string("vendor control ") + control.name, [&] { Vendor(control, write); });
     }
 
@@ -395,12 +437,16 @@ class Doctor
         if (reading.RangeKnown())
             probe = info.currentValue <= info.maximum - step ? info.currentValue + step
                                                              : info.currentValue - step;
-        WriteStandard(control, probe, false);
-        const int32_t wrote = ReadStandard(control).info.currentValue;
         // The value first, then the mode: in auto mode the camera chooses the value itself.
-        WriteStandard(control, info.currentValue, false);
-        if (info.autoEnabled)
-            WriteStandard(control, info.currentValue, true);
+        auto restore = [&] {
+            WriteStandard(control, info.currentValue, false);
+            if (info.autoEnabled)
+                WriteStandard(control, info.currentValue, true);
+        };
+        WriteStandard(control, probe, false);
+        const int32_t wrote =
+            AfterWrite([&] { return ReadStandard(control).info.currentValue; }, restore);
+        restore();
         const StandardReading restored = ReadStandard(control);
         const bool ok = wrote == probe && restored.info.currentValue == info.currentValue &&
                         restored.info.autoEnabled == info.autoEnabled;
@@ -428,9 +474,10 @@ class Doctor
             probe[0] = reading.values[0] <= limits.maximum - step ? reading.values[0] + step
                                                                   : reading.values[0] - step;
         }
+        auto restore = [&] { WriteVendor(control, reading.values.data()); };
         WriteVendor(control, probe.data());
-        const VendorReading wrote = ReadVendor(control);
-        WriteVendor(control, reading.values.data());
+        const VendorReading wrote = AfterWrite([&] { return ReadVendor(control); }, restore);
+        restore();
         const VendorReading restored = ReadVendor(control);
         bool ok = true;
         for (int i = 0; i < control.setValues; ++i)

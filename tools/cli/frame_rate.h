@@ -30,7 +30,7 @@ struct RateWindow {
 
 class FrameRateMeter
 {
-  public:
+public:
     // known: the source a meter of the same session settled on before (a format change keeps
     // the renderer, and the still pin's rate is read again).
     explicit FrameRateMeter(Session &session, std::optional<RateSource> known = std::nullopt);
@@ -53,7 +53,7 @@ class FrameRateMeter
     const char *SourceName() const;
     WaitEnd End() const { return end_; }
 
-  private:
+private:
     bool RendererAnswers() const;
     bool AskStill();
     // Pumps until a still waits or the deadline (NowMicroseconds) passes; false when the wait

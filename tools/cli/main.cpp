@@ -64,8 +64,8 @@ int Run(const std::vector<std::string> &args)
         cli::StartLogCapture(invocation.log, Joined(args));
         cli::LogNote(cli::VersionsNote());
         cli::LogNote(cli::WindowsVersion());
-        // version tells why the DLL does not load, so it loads the DLL itself.
-        if (invocation.command->run != cli::RunVersion)
+        // version and doctor tell why the DLL does not load, so they load it themselves.
+        if (invocation.command->run != cli::RunVersion && invocation.command->run != cli::RunDoctor)
             cli::LoadUvccam();
         code = invocation.command->run(invocation);
     } catch (const cli::UsageError &error) {

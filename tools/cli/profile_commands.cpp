@@ -38,10 +38,32 @@ struct LoadCount {
 
 class Loader
 {
-  public:
+public:
     Loader(bool dryRun) : dryRun_(dryRun) {}
 
+    // Each control on its own: one that cannot be read or written is left out, and said so.
     void Standard(const ProfileStandard &setting)
+    {
+        try {
+            LoadStandard(setting);
+        } catch (const Failure &failure) {
+            Skip(setting.control->name, failure.what());
+        }
+    }
+
+    void Vendor(const ProfileVendor &setting, bool channel)
+    {
+        try {
+            LoadVendor(setting, channel);
+        } catch (const Failure &failure) {
+            Skip(std::string("vendor ") + setting.control->name, failure.what());
+        }
+    }
+
+    const LoadCount &Count() const { return count_; }
+
+private:
+    void LoadStandard(const ProfileStandard &setting)
     {
         const StandardControl &control = *setting.control;
         const StandardReading now = ReadStandard(control);
@@ -71,7 +93,7 @@ class Loader
         });
     }
 
-    void Vendor(const ProfileVendor &setting, bool channel)
+    void LoadVendor(const ProfileVendor &setting, bool channel)
     {
         const VendorControl &control = *setting.control;
         const std::string name = std::string("vendor ") + control.name;
@@ -93,17 +115,13 @@ class Loader
         });
     }
 
-    const LoadCount &Count() const { return count_; }
-
-  private:
     void Skip(const std::string &name, const std::string &why)
     {
         Print(Format("skipped %s: %s", name.c_str(), why.c_str()));
         ++count_.skipped;
     }
 
-    // Writes one control and shows what the camera holds then; a refusal is said, and the load
-    // goes on with the next control.
+    // Writes one control and shows what the camera holds then.
     template <typename Write>
     void Apply(const std::string &name, const std::string &change, Write write)
     {
@@ -112,13 +130,9 @@ class Loader
             ++count_.set;
             return;
         }
-        try {
-            const std::string readBack = write();
-            Print(Format("set %s: %s (now %s)", name.c_str(), change.c_str(), readBack.c_str()));
-            ++count_.set;
-        } catch (const Failure &failure) {
-            Skip(name, failure.what());
-        }
+        const std::string readBack = write();
+        Print(Format("set %s: %s (now %s)", name.c_str(), change.c_str(), readBack.c_str()));
+        ++count_.set;
     }
 
     bool dryRun_;

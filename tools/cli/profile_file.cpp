@@ -30,7 +30,7 @@ constexpr int kFormatVersion = 1;
 // keys each open object has had, so that a key given twice is an error and not the last one wins.
 class ParseWatch
 {
-  public:
+public:
     bool operator()(int depth, nlohmann::detail::parse_event_t event, const Json &parsed)
     {
         using Event = nlohmann::detail::parse_event_t;
@@ -65,7 +65,7 @@ class ParseWatch
         return true;
     }
 
-  private:
+private:
     struct Frame {
         bool array = false;
         std::string name;
