@@ -14,8 +14,7 @@
 #include "platform_errors.h"
 #include "uvccam.h"
 
-namespace
-{
+namespace {
 
 struct CodeCase {
     std::vector<std::string> texts;
@@ -28,8 +27,7 @@ void PrintTo(const CodeCase &c, std::ostream *os)
         *os << "'" << text << "' ";
 }
 
-class PlatformCode : public testing::TestWithParam<CodeCase>
-{
+class PlatformCode : public testing::TestWithParam<CodeCase> {
 };
 
 TEST_P(PlatformCode, IsTheLastFailingResultThatStandsAlone)
@@ -63,8 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The capture as the tool has it in every command: lines of this thread since the mark, none of
 // another thread's.
-class CallLines : public testing::Test
-{
+class CallLines : public testing::Test {
 protected:
     void SetUp() override { cli::StartLogCapture("", "call lines test"); }
     void TearDown() override { cli::StopLogCapture(0); }

@@ -53,8 +53,7 @@ inline const std::string kVersion = std::to_string(UVCCAM_VERSION_MAJOR) + "." +
 inline const std::string kFlavour = sizeof(void *) == 8 ? "x64" : "x86";
 inline const std::string kHeaderLine = "built with uvccam.h " + kVersion;
 
-class Camera : public testing::Test
-{
+class Camera : public testing::Test {
 protected:
     void SetUp() override { path_ = AddStanding(VCAM_MODEL_SUPPORTED, L"Virtual UVC Camera"); }
 

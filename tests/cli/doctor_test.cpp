@@ -7,8 +7,7 @@
 
 #include "camera_fixture.h"
 
-namespace
-{
+namespace {
 
 using nlohmann::json;
 

@@ -10,8 +10,7 @@
 #include "tool_process.h"
 #include "vendor_controls.h"
 
-namespace
-{
+namespace {
 
 const std::string kHead = R"({"format": "uvccam profile", "version": 1,
  "camera": {"name": "Virtual UVC Camera", "path": "\\\\?\\usb#vid_2bd9", "firmware": "2.5.259.23"})";
@@ -33,8 +32,7 @@ void PrintTo(const MalformedCase &c, std::ostream *os)
     *os << c.label;
 }
 
-class MalformedProfile : public testing::TestWithParam<MalformedCase>
-{
+class MalformedProfile : public testing::TestWithParam<MalformedCase> {
 };
 
 TEST_P(MalformedProfile, IsAnErrorThatNamesThePlace)

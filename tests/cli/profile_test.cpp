@@ -5,8 +5,7 @@
 
 #include "camera_fixture.h"
 
-namespace
-{
+namespace {
 
 using nlohmann::json;
 
@@ -26,8 +25,7 @@ void WriteText(const std::string &file, const std::string &text)
     ASSERT_EQ(written, text.size());
 }
 
-class Profile : public Camera
-{
+class Profile : public Camera {
 protected:
     // Saves the camera's profile and answers it as parsed.
     json Save()

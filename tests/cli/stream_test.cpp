@@ -5,8 +5,7 @@
 
 #include "camera_fixture.h"
 
-namespace
-{
+namespace {
 
 // The lines after the command's first ones: "first frame ...", the source, one line a second,
 // the summary and the end; answers the frames counted.

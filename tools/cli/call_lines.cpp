@@ -3,11 +3,9 @@
 #include "library_log.h"
 #include "platform_errors.h"
 
-namespace cli
-{
+namespace cli {
 
-namespace
-{
+namespace {
 
 bool IsHexDigit(char c)
 {

@@ -10,11 +10,9 @@
 #include <string>
 #include <vector>
 
-namespace cli
-{
+namespace cli {
 
-class LibraryCall
-{
+class LibraryCall {
 public:
     // Marks the start: the lines that follow on this thread are the call's.
     LibraryCall();

@@ -7,8 +7,7 @@
 
 #include <cstdint>
 
-namespace cli
-{
+namespace cli {
 
 inline int64_t NowMicroseconds()
 {

@@ -12,11 +12,9 @@
 #include "text.h"
 #include "vendor_controls.h"
 
-namespace cli
-{
+namespace cli {
 
-namespace
-{
+namespace {
 
 // One row of the table: NAME, CURRENT, RANGE, STEP, DEFAULT, AUTO; a row with only a note past
 // the name for what has no values.

@@ -9,11 +9,9 @@
 #include "text.h"
 #include "version_info.h"
 
-namespace cli
-{
+namespace cli {
 
-namespace
-{
+namespace {
 
 std::string OrUnknown(const std::string &version)
 {

@@ -20,11 +20,9 @@
 #include "vendor_controls.h"
 #include "version_info.h"
 
-namespace cli
-{
+namespace cli {
 
-namespace
-{
+namespace {
 
 enum class Verdict { Ok, Warning, Fail };
 
@@ -71,8 +69,7 @@ constexpr DWORD kFirstFrameMs = 5000;
 constexpr DWORD kRateWindowMs = 1000;
 constexpr int kStillSeconds = 5;
 
-class Doctor
-{
+class Doctor {
 public:
     Doctor(const Invocation &invocation)
         : invocation_(invocation), live_(!invocation.json || invocation.Has("--report"))

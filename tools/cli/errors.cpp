@@ -4,8 +4,7 @@
 #include "text.h"
 #include "uvccam.h"
 
-namespace cli
-{
+namespace cli {
 
 std::string LibraryErrorText(int32_t code)
 {

@@ -8,8 +8,7 @@
 
 #include "call_lines.h"
 
-namespace cli
-{
+namespace cli {
 
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;

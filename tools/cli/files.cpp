@@ -4,11 +4,9 @@
 #include "platform_errors.h"
 #include "text.h"
 
-namespace cli
-{
+namespace cli {
 
-namespace
-{
+namespace {
 
 [[noreturn]] void FileFailed(const char *what, const std::string &file, DWORD error)
 {

@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace cli
-{
+namespace cli {
 
 // Writes bytes to file, created anew; a file that cannot be written whole is removed.
 void WriteFileBytes(const std::string &file, const void *bytes, size_t length);

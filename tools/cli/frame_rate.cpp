@@ -5,11 +5,9 @@
 #include "library.h"
 #include "text.h"
 
-namespace cli
-{
+namespace cli {
 
-namespace
-{
+namespace {
 
 constexpr int64_t kPollUs = 50 * 1000;
 // A still that has not come within this is given up, and another one asked for.
@@ -133,7 +131,7 @@ RateWindow FrameRateMeter::Measure(DWORD ms)
                                        : RateSource::None;
         settled_ = true;
     }
-    if (source_ == RateSource::StillBranch) {
+    if (source_ == RateSource::StillBranch && window.frames >= 0) {
         window.fps = window.milliseconds > 0 ? static_cast<double>(window.frames) * 1000.0 /
                                                    static_cast<double>(window.milliseconds)
                                              : 0.0;

@@ -12,8 +12,7 @@
 #include "session.h"
 #include "uvccam.h"
 
-namespace cli
-{
+namespace cli {
 
 enum class RateSource {
     Renderer,    // the renderer's average: a rate, no frame or drop counts
@@ -28,8 +27,7 @@ struct RateWindow {
     int64_t dropped = -1; // still branch: the stills asked for that had not arrived by the next
 };
 
-class FrameRateMeter
-{
+class FrameRateMeter {
 public:
     // known: the source a meter of the same session settled on before (a format change keeps
     // the renderer, and the still pin's rate is read again).

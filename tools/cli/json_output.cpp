@@ -4,8 +4,7 @@
 #include "formats.h"
 #include "session.h"
 
-namespace cli
-{
+namespace cli {
 
 std::string JsonText(const Json &document, int indent)
 {

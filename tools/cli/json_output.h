@@ -9,8 +9,7 @@
 
 #include "uvccam.h"
 
-namespace cli
-{
+namespace cli {
 
 using Json = nlohmann::ordered_json;
 

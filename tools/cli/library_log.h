@@ -17,8 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace cli
-{
+namespace cli {
 
 // Starts the capture: target "-" writes to stderr, an empty target nowhere (the lines are only
 // kept in memory), anything else is a file, created anew. The header lines go first, each as

@@ -5,11 +5,9 @@
 #include "text.h"
 #include "version_info.h"
 
-namespace cli
-{
+namespace cli {
 
-namespace
-{
+namespace {
 
 struct CodeText {
     uint32_t code;

@@ -8,8 +8,7 @@
 #include <cstdint>
 #include <string>
 
-namespace cli
-{
+namespace cli {
 
 // The words for a Windows error code ("the path was not found"); empty when neither the tool nor
 // the system has any.

@@ -9,11 +9,9 @@
 #include "text.h"
 #include "vendor_controls.h"
 
-namespace cli
-{
+namespace cli {
 
-namespace
-{
+namespace {
 
 std::string StandardSettingText(int32_t value, std::optional<bool> autoMode)
 {
@@ -36,10 +34,9 @@ struct LoadCount {
     int skipped = 0;
 };
 
-class Loader
-{
+class Loader {
 public:
-    Loader(bool dryRun) : dryRun_(dryRun) {}
+    explicit Loader(bool dryRun) : dryRun_(dryRun) {}
 
     // Each control on its own: one that cannot be read or written is left out, and said so.
     void Standard(const ProfileStandard &setting)

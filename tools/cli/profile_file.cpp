@@ -12,11 +12,9 @@
 #include "text.h"
 #include "vendor_controls.h"
 
-namespace cli
-{
+namespace cli {
 
-namespace
-{
+namespace {
 
 constexpr const char *kFormatName = "uvccam profile";
 constexpr int kFormatVersion = 1;
@@ -28,8 +26,7 @@ constexpr int kFormatVersion = 1;
 
 // Follows the parser through the document: where it is (for the messages), how deep, and the
 // keys each open object has had, so that a key given twice is an error and not the last one wins.
-class ParseWatch
-{
+class ParseWatch {
 public:
     bool operator()(int depth, nlohmann::detail::parse_event_t event, const Json &parsed)
     {

@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace cli
-{
+namespace cli {
 
 struct StandardControl;
 struct VendorControl;

@@ -5,8 +5,7 @@
 #include "platform_errors.h"
 #include "text.h"
 
-namespace cli
-{
+namespace cli {
 
 const std::vector<StandardControl> &StandardControls()
 {

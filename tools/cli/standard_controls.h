@@ -10,8 +10,7 @@
 #include "numbers.h"
 #include "uvccam.h"
 
-namespace cli
-{
+namespace cli {
 
 struct StandardControl {
     const char *name;

@@ -8,8 +8,7 @@
 #include "text.h"
 #include "vendor_controls.h"
 
-namespace cli
-{
+namespace cli {
 
 void PrintVendorControls()
 {

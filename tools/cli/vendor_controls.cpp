@@ -6,11 +6,9 @@
 #include "library.h"
 #include "text.h"
 
-namespace cli
-{
+namespace cli {
 
-namespace
-{
+namespace {
 
 constexpr ValueLimits kByte = {0, UINT8_MAX, 0, false};
 constexpr ValueLimits kWord = {0, UINT16_MAX, 0, false};

@@ -12,8 +12,7 @@
 #include "json_output.h"
 #include "numbers.h"
 
-namespace cli
-{
+namespace cli {
 
 using VendorGetter = std::function<int32_t(int64_t *values)>;
 using VendorSetter = std::function<int32_t(const int64_t *values)>;
