@@ -47,11 +47,16 @@ inline std::string Joined(const std::vector<std::string> &lines)
 }
 
 // The versions as the header has them, and the flavour this test was built as (the tool's own).
-inline const std::string kVersion = std::to_string(UVCCAM_VERSION_MAJOR) + "." +
-                                    std::to_string(UVCCAM_VERSION_MINOR) + "." +
-                                    std::to_string(UVCCAM_VERSION_PATCH);
-inline const std::string kFlavour = sizeof(void *) == 8 ? "x64" : "x86";
-inline const std::string kHeaderLine = "built with uvccam.h " + kVersion;
+// Constants, not strings made at start-up: the case tables of other files are made from them at
+// start-up too, in an order between files that nothing fixes.
+#define UVCCAM_TEST_TEXT_OF(x) #x
+#define UVCCAM_TEST_TEXT(x) UVCCAM_TEST_TEXT_OF(x)
+#define UVCCAM_TEST_VERSION                                                                      \
+    UVCCAM_TEST_TEXT(UVCCAM_VERSION_MAJOR)                                                       \
+    "." UVCCAM_TEST_TEXT(UVCCAM_VERSION_MINOR) "." UVCCAM_TEST_TEXT(UVCCAM_VERSION_PATCH)
+inline constexpr char kVersion[] = UVCCAM_TEST_VERSION;
+inline constexpr const char *kFlavour = sizeof(void *) == 8 ? "x64" : "x86";
+inline constexpr char kHeaderLine[] = "built with uvccam.h " UVCCAM_TEST_VERSION;
 
 class Camera : public testing::Test {
 protected:

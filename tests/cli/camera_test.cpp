@@ -52,7 +52,10 @@ INSTANTIATE_TEST_SUITE_P(
                     0,
                     {"camera [0] Virtual UVC Camera"},
                     ""},
-        CommandCase{{"version"}, 0, {"uvccam.exe " + kVersion + " " + kFlavour, kHeaderLine}, ""},
+        CommandCase{{"version"},
+                    0,
+                    {std::string("uvccam.exe ") + kVersion + " " + kFlavour, kHeaderLine},
+                    ""},
         CommandCase{{"formats"},
                     0,
                     {"video pin: 19 format(s)", "* ----  640 x 480   30 fps",
@@ -372,8 +375,8 @@ TEST_F(Camera, LogFileHoldsTheLibrarysLinesStampedInOrder)
     EXPECT_EQ(lines.front(), "# uvccam log of: uvccam --log " + log + " info");
     EXPECT_EQ(lines.back(), "# exit code 0");
     // The header names both programs' versions and flavours, and the system.
-    const std::string versions = "# uvccam.exe " + kVersion + " " + kFlavour + ", uvccam.dll " +
-                                 kVersion + " " + kFlavour + " (";
+    const std::string versions = std::string("# uvccam.exe ") + kVersion + " " + kFlavour +
+                                 ", uvccam.dll " + kVersion + " " + kFlavour + " (";
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string &line) {
         return line.starts_with(versions) && line.ends_with("uvccam.dll)");
     })) << Joined(lines);

@@ -1,5 +1,7 @@
 #include "library.h"
 
+#include <cwchar>
+
 #include "errors.h"
 #include "platform_errors.h"
 #include "text.h"
@@ -15,6 +17,34 @@ std::wstring ToolFolder()
 {
     const std::wstring path = ToolPath();
     return path.substr(0, path.find_last_of(L"\\/") + 1);
+}
+
+BOOL CALLBACK FindLibraryWindow(HWND window, LPARAM found)
+{
+    wchar_t name[32] = {};
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == GetCurrentProcessId() && GetClassNameW(window, name, 32) > 0 &&
+        wcscmp(name, L"InjectedDLLWindowClass") == 0) {
+        *reinterpret_cast<bool *>(found) = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The library's notification thread makes its window as the library loads. Under Wine that first
+// window connects the process to the display, and a process that ends while it connects ends only
+// when the Wine server kills it a second later: a short command waits for the window first.
+void AwaitLibraryStart()
+{
+    const ULONGLONG deadline = GetTickCount64() + 3000;
+    for (;;) {
+        bool found = false;
+        EnumWindows(FindLibraryWindow, reinterpret_cast<LPARAM>(&found));
+        if (found || GetTickCount64() >= deadline)
+            return;
+        Sleep(10);
+    }
 }
 
 } // namespace
@@ -43,6 +73,7 @@ void LoadUvccam()
     library.module = module;
     library.path = path;
     g_library = library;
+    AwaitLibraryStart();
 }
 
 const Library &Uvccam()
