@@ -74,11 +74,19 @@ bool HostWindow::AwaitSentinel()
     return PumpUntil([&] { return sentinelsCome_ >= expected; });
 }
 
-WindowOverlay::WindowOverlay(HWND window)
+WindowOverlay::WindowOverlay(HWND window) : window_(window)
 {
     instance_ = this;
     below_ = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Proc)));
+}
+
+WindowOverlay::~WindowOverlay()
+{
+    if (IsWindow(window_) &&
+        GetWindowLongPtrW(window_, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(Proc))
+        SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(below_));
+    instance_ = nullptr;
 }
 
 LRESULT CALLBACK WindowOverlay::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

@@ -36,10 +36,14 @@ private:
 };
 
 // A procedure a host (or a framework) puts above the library's on a window, forwarding every
-// message; it notes the WM_COMMAND messages it saw. One at a time.
+// message; it notes the WM_COMMAND messages it saw. One at a time; it takes itself out of the
+// window's chain when it ends (while it is still on top).
 class WindowOverlay {
 public:
     explicit WindowOverlay(HWND window);
+    ~WindowOverlay();
+    WindowOverlay(const WindowOverlay &) = delete;
+    WindowOverlay &operator=(const WindowOverlay &) = delete;
     int Commands() const { return static_cast<int>(commands_.size()); }
     // The status codes (lParam) of the status messages (WM_COMMAND 1100) it saw.
     std::vector<LPARAM> Statuses() const;
@@ -47,6 +51,7 @@ public:
 private:
     static LRESULT CALLBACK Proc(HWND, UINT, WPARAM, LPARAM);
     static inline WindowOverlay *instance_ = nullptr;
+    HWND window_ = nullptr;
     WNDPROC below_ = nullptr;
     std::vector<HostWindow::Command> commands_;
 };
