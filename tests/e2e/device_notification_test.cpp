@@ -193,11 +193,10 @@ TEST_F(DeviceNotification, AClosedPreviewThatAnArrivalInterruptedLeavesNoPreview
     ASSERT_EQ(UVCCAM_FN(dll, StartPreview)(), 0);
     const VcamDevice arriving = devices.PlugIn(VCAM_MODEL_OTHER_VENDOR);
     ASSERT_TRUE(PumpUntil([&] { return Statuses().back() == UVCCAM_STATUS_DEVICE_ARRIVED; }));
+    EXPECT_EQ(VcamStreamingThreads(camera.path.c_str(), VCAM_PIN_CAPTURE), 1);
     EXPECT_EQ(UVCCAM_FN(dll, DeinitializeDevice)(), 0);
-    // The stream stopped with the close.
-    const LONG frames = camera.FramesDelivered(VCAM_PIN_CAPTURE);
-    PumpFor(200);
-    EXPECT_EQ(camera.FramesDelivered(VCAM_PIN_CAPTURE), frames);
+    // The stream stopped with the close: the camera's streaming thread has ended.
+    EXPECT_EQ(VcamStreamingThreads(camera.path.c_str(), VCAM_PIN_CAPTURE), 0);
 
     // The next camera has no preview running until it starts one.
     ASSERT_EQ(Open(camera), -1);

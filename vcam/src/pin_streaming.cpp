@@ -37,6 +37,7 @@ HRESULT OutputPin::Activate()
         streamAllocator_.Reset();
         return HRESULT_FROM_WIN32(GetLastError());
     }
+    filter_.DevicePtr()->CountStreamStart(index_);
     return S_OK;
 }
 
@@ -50,6 +51,8 @@ void OutputPin::Deactivate()
     WaitHandlingSentMessages(thread_);
     CloseHandle(thread_);
     thread_ = nullptr;
+    // Counted once the thread has ended: from then on the pin sends nothing.
+    filter_.DevicePtr()->CountStreamEnd(index_);
     streamInput_.Reset();
     streamAllocator_.Reset();
 }
@@ -77,7 +80,7 @@ bool OutputPin::Deliver(std::uint64_t number, REFERENCE_TIME start, REFERENCE_TI
     if (FAILED(sample->GetPointer(&data)) || data == nullptr)
         return true;
     const FormatEntry &entry = formats_[streamFormat_.index];
-    const Device &device = *filter_.DevicePtr();
+    Device &device = *filter_.DevicePtr();
     FrameStyle style;
     style.camera = device.Mark();
     style.huffmanTables = device.Options().huffmanTables;
@@ -94,11 +97,18 @@ bool OutputPin::Deliver(std::uint64_t number, REFERENCE_TIME start, REFERENCE_TI
     sample->SetMediaTime(&mediaStart, &mediaStop);
     sample->SetSyncPoint(TRUE);
     sample->SetDiscontinuity(discontinuity ? TRUE : FALSE);
+    // A still is kept as it leaves the pin, before downstream may touch the buffer.
+    std::vector<BYTE> still;
+    if (index_ == 1)
+        still.assign(data, data + written);
     // S_FALSE asks for no more samples for now (a one-shot grabber, a stopping renderer); a live
     // source carries on all the same.
     HRESULT hr = streamInput_->Receive(sample.Get());
-    if (hr == S_OK || hr == S_FALSE)
-        filter_.DevicePtr()->CountDelivered(index_);
+    if (hr == S_OK || hr == S_FALSE) {
+        if (index_ == 1)
+            device.KeepStill(std::move(still));
+        device.CountDelivered(index_);
+    }
     return true;
 }
 
