@@ -14,6 +14,14 @@ namespace vcam {
 namespace {
 // While paused, how often the capture thread looks at the filter's state again.
 constexpr DWORD kIdlePollMs = 50;
+
+FrameStyle StyleOf(const Device &device)
+{
+    FrameStyle style;
+    style.camera = device.Mark();
+    style.huffmanTables = device.Options().huffmanTables;
+    return style;
+}
 } // namespace
 
 HRESULT OutputPin::Activate()
@@ -81,11 +89,8 @@ bool OutputPin::Deliver(std::uint64_t number, REFERENCE_TIME start, REFERENCE_TI
         return true;
     const FormatEntry &entry = formats_[streamFormat_.index];
     Device &device = *filter_.DevicePtr();
-    FrameStyle style;
-    style.camera = device.Mark();
-    style.huffmanTables = device.Options().huffmanTables;
     std::size_t written = RenderFrame(entry.format, entry.width, entry.height, number, data,
-                                      static_cast<std::size_t>(sample->GetSize()), style);
+                                      static_cast<std::size_t>(sample->GetSize()), StyleOf(device));
     if (written == 0)
         return true; // the picture did not fit: the frame is dropped, as a camera drops one
     sample->SetActualDataLength(static_cast<long>(written));
@@ -124,6 +129,10 @@ void OutputPin::StreamLoop()
     REFERENCE_TIME due = 0;
     // The first frame of a run is marked as a break in the stream, also when it is waited for.
     bool discontinuity = false;
+    // Coded while the graph starts, not when the first frame is due: the first MJPG frame of a
+    // size codes its whole picture, which takes a slow machine several frame intervals.
+    const FormatEntry &entry = formats_[streamFormat_.index];
+    PrepareFrame(entry.format, entry.width, entry.height, 0, StyleOf(*filter_.DevicePtr()));
     while (WaitForSingleObject(stop_.Get(), 0) != WAIT_OBJECT_0) {
         REFERENCE_TIME now = 0;
         if (!filter_.StreamTime(&now)) {
