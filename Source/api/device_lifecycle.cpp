@@ -63,6 +63,7 @@ int32_t OpenSequence()
     if (FAILED(hr)) {
         // Nothing of a failed open stays alive: the camera's filter is let go at once.
         WriteDirect(L"InitCapFilters Failed....\r\n");
+        RecordFailure(nullptr, Failure::CameraFilter, hr);
         ReleaseGraphObjects();
         g_pDeviceMoniker.Reset();
         return hr;
@@ -72,6 +73,7 @@ int32_t OpenSequence()
     hr = BuildPreviewGraph();
     if (FAILED(hr)) {
         WriteDirect(L"BuildPreviewGraph Failed....\r\n");
+        RecordFailure(nullptr, Failure::PreviewGraph, hr);
         ReleaseGraphObjects();
         g_pDeviceMoniker.Reset();
         g_bDeviceOpen = false;
@@ -135,21 +137,26 @@ void MarkDeviceClosed()
 extern "C" int32_t __cdecl InitializeDevice(const char *devicePath)
 {
     if (devicePath == nullptr)
-        return UVCCAM_DEVICE_OPEN_FAILED;
+        return Failed(UVCCAM_DEVICE_OPEN_FAILED, "InitializeDevice", Failure::NullArgument,
+                      E_POINTER);
     return GuardedCall(L"Exception InitializeDevice...\r\n", UVCCAM_DEVICE_OPEN_FAILED,
                        [&]() -> int32_t {
                            // Another open is refused without looking at the path.
                            if (g_bDeviceOpen.load())
                                return UVCCAM_DEVICE_READY;
                            if (EnumerateVideoDevices(devicePath) != 0)
-                               return UVCCAM_DEVICE_OPEN_FAILED;
+                               return Failed(UVCCAM_DEVICE_OPEN_FAILED, "InitializeDevice",
+                                             Failure::NoSuchCamera);
                            if (InitDShow() != 0) {
                                DebugLog(1, L"InitializeDevice failed\r\n");
-                               return UVCCAM_DEVICE_OPEN_FAILED;
+                               return Failed(UVCCAM_DEVICE_OPEN_FAILED, "InitializeDevice",
+                                             Failure::CameraOpen);
                            }
                            DebugLog(1, L"InitializeDevice passed\r\n");
-                           return g_bExtensionUnitReady.load() ? UVCCAM_DEVICE_READY
-                                                               : UVCCAM_DEVICE_OPEN_FAILED;
+                           return g_bExtensionUnitReady.load()
+                                      ? UVCCAM_DEVICE_READY
+                                      : Failed(UVCCAM_DEVICE_OPEN_FAILED, "InitializeDevice",
+                                               Failure::VendorChannelUnreachable);
                        });
 }
 
@@ -160,7 +167,7 @@ extern "C" int32_t __cdecl DeinitializeDevice()
         [] { return g_bDeviceOpen.load() ? UVCCAM_OK : UVCCAM_NO_DEVICE; },
         []() -> int32_t {
             if (!g_bDeviceOpen.load())
-                return UVCCAM_NO_DEVICE;
+                return Failed(UVCCAM_NO_DEVICE, "DeinitializeDevice", Failure::NoDevice);
             DeInitDShow();
             return UVCCAM_OK;
         });

@@ -13,10 +13,11 @@ extern "C" int32_t __cdecl InitializeDShow(HWND hostWindow, DeviceStatusCallback
                                            FrameCallback frameCallback)
 {
     if (statusCallback == nullptr || hostWindow == nullptr || frameCallback == nullptr)
-        return UVCCAM_MISSING;
+        return Failed(UVCCAM_MISSING, "InitializeDShow", Failure::NullArgument, E_POINTER);
     return GuardedCall(L"Exception InitializeDShow....\r\n", UVCCAM_FAILED, [&]() -> int32_t {
-        if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)))
-            return UVCCAM_FAILED; // S_FALSE: this thread is in the apartment already
+        // S_FALSE: this thread is in the apartment already.
+        if (const HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); FAILED(hr))
+            return Failed(UVCCAM_FAILED, "InitializeDShow", Failure::ComApartment, hr);
         g_pfnDeviceStatusCallback.store(statusCallback);
         g_sampleGrabberCallback.SetFrameCallback(frameCallback);
         // The window that takes the removal close and the work that waits for the exports on

@@ -4,6 +4,7 @@
 
 #include "debug_log.h"
 #include "export_scope.h"
+#include "failure_record.h"
 #include "hand_over.h"
 #include "library_state.h"
 #include "library_window.h"
@@ -137,7 +138,8 @@ int32_t SubclassHostWindow(HWND window)
     LONG_PTR previous =
         SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(DeviceStatusProc));
     SetHostWindowLink(window, reinterpret_cast<WNDPROC>(previous));
-    return previous == 0 ? UVCCAM_FAILED : UVCCAM_OK;
+    return previous == 0 ? Failed(UVCCAM_FAILED, "InitializeDShow", Failure::HostWindow)
+                         : UVCCAM_OK;
 }
 
 bool TakeLibraryMessage(UINT message, WPARAM wParam, LRESULT &answer)

@@ -15,9 +15,9 @@ int32_t RunPreview()
 {
     WriteDirect(L"StartPreview ++\r\n");
     if (!g_bDeviceOpen.load())
-        return UVCCAM_NO_DEVICE;
+        return Failed(UVCCAM_NO_DEVICE, "StartPreview", Failure::NoDevice);
     if (g_pfnDeviceStatusCallback.load() == nullptr)
-        return UVCCAM_MISSING;
+        return Failed(UVCCAM_MISSING, "StartPreview", Failure::NoStatusCallback);
     if (!g_pGraph)
         return UVCCAM_OK;
 
@@ -25,7 +25,7 @@ int32_t RunPreview()
     HRESULT hr = g_pGraph.As(&control);
     if (FAILED(hr)) {
         DebugLog(1, L"Error %x: Cannot run preview graph", static_cast<unsigned>(hr));
-        return UVCCAM_FAILED;
+        return Failed(UVCCAM_FAILED, "StartPreview", Failure::PreviewRun, hr);
     }
     WriteDirect(L"IID_IMediaControl SUcceed ++\r\n");
     OAFilterState state = State_Stopped;
@@ -36,7 +36,7 @@ int32_t RunPreview()
         DebugLog(1, L"StartPreview: hr = %x, Error = %d\r\n", static_cast<unsigned>(hr),
                  static_cast<int>(GetLastError()));
         control->Stop();
-        return UVCCAM_FAILED;
+        return Failed(UVCCAM_FAILED, "StartPreview", Failure::PreviewRun, hr);
     }
     WriteDirect(L"StartPreview Succeed ++\r\n");
     g_bPreviewRunning = true;
@@ -52,16 +52,16 @@ int32_t RunPreview()
 int32_t HaltPreview()
 {
     if (!g_bDeviceOpen.load())
-        return UVCCAM_NO_DEVICE;
+        return Failed(UVCCAM_NO_DEVICE, "StopPreview", Failure::NoDevice);
     if (!g_bPreviewRunning.load())
-        return UVCCAM_NOT_RUNNING;
+        return Failed(UVCCAM_NOT_RUNNING, "StopPreview", Failure::PreviewNotRunning);
     if (!g_pGraph)
         return UVCCAM_OK;
 
     ComPtr<IMediaControl> control;
     if (FAILED(g_pGraph.As(&control))) {
         WriteDirect(L"StopPreview Failed ++\r\n");
-        return UVCCAM_FAILED;
+        return Failed(UVCCAM_FAILED, "StopPreview", Failure::PreviewStop);
     }
     WriteDirect(L"StopPreview Succeed ++\r\n");
     WriteDirect(L"StopPreview pMC != null \r\n");
@@ -79,7 +79,7 @@ int32_t HaltPreview()
     InvalidateRect(g_hHostWnd.load()->window, nullptr, TRUE);
     if (FAILED(stopped)) {
         WriteDirect(L"StopPreview Failed ++\r\n");
-        return UVCCAM_FAILED;
+        return Failed(UVCCAM_FAILED, "StopPreview", Failure::PreviewStop, stopped);
     }
     return UVCCAM_OK;
 }

@@ -10,10 +10,11 @@
  * What differs between the two builds: pointers (callbacks, the out-pointers and texts the exports
  * take, the block GetAvailableDevices returns) and window handles (HWND), 4 bytes in x86 and 8 in
  * x64; WPARAM and LPARAM of the status message likewise. What does not: every record
- * (DeviceListEntry 520 bytes, ImageProperty 20, CameraControlInfo 28, FirmwareVersion 16, with the
- * same field offsets), the int32_t, uint8_t and uint16_t arguments and results, the status code,
- * double, and wchar_t (2 bytes). x64 has one calling convention: the compiler takes UVCCAM_CALL
- * (__cdecl) there as that convention, so a host declares every function the same way for both.
+ * (DeviceListEntry 520 bytes, ImageProperty 20, CameraControlInfo 28, FirmwareVersion 16,
+ * LibraryVersion 16, with the same field offsets), the int32_t, uint8_t and uint16_t arguments and
+ * results, the status code, double, and wchar_t (2 bytes). x64 has one calling convention: the
+ * compiler takes UVCCAM_CALL (__cdecl) there as that convention, so a host declares every function
+ * the same way for both.
  *
  * Order of use: InitializeDShow from the thread that owns the host window; GetAvailableDevices;
  * InitializeDevice with the devicePath of one entry; format and control calls; StartPreview;
@@ -28,6 +29,7 @@
  *   -4 StopPreview: the preview is not running   (UVCCAM_NOT_RUNNING)
  *   -5 InitializeDShow: an argument is null; StartPreview: no status callback (UVCCAM_MISSING)
  * The vendor-control getters check their out-pointers first (-1), then the open device (-2).
+ * GetReturnCodeText puts a code in words; GetLastFailureText says what failed.
  *
  * Threads: every export may be called from any thread; the library serialises them. Call the
  * device and graph exports from the thread that called InitializeDShow (its COM apartment holds
@@ -60,9 +62,10 @@
  * exception masks), its x87 exception flags and its SSE control and status register as it found
  * them, although the platform's video renderer changes them while it makes its Direct3D device.
  *
- * Diagnostics go to the debugger output only (OutputDebugStringW). The vendor controls write
- * theirs once they have released the library's lock, so the lines of two threads' calls may
- * interleave; each call's own lines keep their order.
+ * Diagnostics go to the debugger output (OutputDebugStringW), and to a log callback when the host
+ * registers one (SetLogCallback). The vendor controls write theirs once they have released the
+ * library's lock, so the lines of two threads' calls may interleave; each call's own lines keep
+ * their order. After a failed call, GetLastFailureText says on the same thread what failed.
  *
  * The library needs only the system's own DLLs to load. Media Foundation (MF.dll, EVR.dll), which
  * draws the preview, is loaded at the first InitializeDevice: where it is absent (Windows "N"
@@ -98,7 +101,7 @@ extern "C" {
 /* The release this header belongs to; uvccam.dll carries the same version in its version
  * resource (GetFileVersionInfo: FileVersion and ProductVersion). */
 #define UVCCAM_VERSION_MAJOR 1
-#define UVCCAM_VERSION_MINOR 0
+#define UVCCAM_VERSION_MINOR 1
 #define UVCCAM_VERSION_PATCH 0
 
 /* ---- return codes ---------------------------------------------------------------------- */
@@ -210,6 +213,82 @@ UVCCAM_STATIC_ASSERT(sizeof(DeviceListEntry) == 520, "DeviceListEntry is 520 byt
 UVCCAM_STATIC_ASSERT(sizeof(ImageProperty) == 20, "ImageProperty is 20 bytes");
 UVCCAM_STATIC_ASSERT(sizeof(CameraControlInfo) == 28, "CameraControlInfo is 28 bytes");
 UVCCAM_STATIC_ASSERT(sizeof(FirmwareVersion) == 16, "FirmwareVersion is 16 bytes");
+
+/* ---- diagnostics and version --------------------------------------------------------------- */
+/* These exports may be called from any thread at any time, also before InitializeDShow and from
+ * inside the callbacks; they take no lock of the library's and touch no camera. */
+
+/* Writes the meaning of a return code of the general scheme above ("no camera is open") to
+ * buffer, at most bufferChars wide characters with the terminator (a longer text is cut and still
+ * terminated). Answers the characters the whole text needs, terminator included (a result above
+ * bufferChars: the text was cut), or -1 when bufferChars is negative. A null buffer or a
+ * bufferChars of 0 only asks for the size. InitializeDevice's -1 (open) and 0 (failed) are its
+ * own: see there. A code of no export (also a count that GetImageProperty answers) is described as
+ * "not a return code of the library". */
+UVCCAM_API int32_t UVCCAM_CALL GetReturnCodeText(int32_t code, wchar_t *buffer,
+                                                 int32_t bufferChars);
+
+/* Writes what the calling thread's last failed call into the library failed, in the buffer as
+ * GetReturnCodeText does: the export, what failed and the platform's code (an HRESULT, Win32
+ * error codes as HRESULT_FROM_WIN32), for example
+ *   "InitializeDevice: the camera is in use by another application (0x800705AA)"
+ *   "StartPreview: no camera is open"
+ * The record belongs to the thread's last call into the library (ReleaseDeviceList and these
+ * diagnostics exports leave it as it is), so read it right after the call that failed; an empty
+ * text (answer 1) when that call recorded no failure. Failures a host meets are recorded: null arguments, no
+ * camera open, an open that failed (no such camera, the camera in use, Media Foundation absent,
+ * the graph), a preview that would not run or stop, formats, controls, and vendor commands the
+ * camera refused or never got. */
+UVCCAM_API int32_t UVCCAM_CALL GetLastFailureText(wchar_t *buffer, int32_t bufferChars);
+
+/* The platform's code of the calling thread's last failure, as GetLastFailureText shows it
+ * (an HRESULT); 0 when the failure has none or no failure was recorded. */
+UVCCAM_API int32_t UVCCAM_CALL GetLastFailureCode(void);
+
+/* Levels of the log callback's texts. */
+enum {
+    UVCCAM_LOG_OFF = 0,      /* SetLogCallback: no callback */
+    UVCCAM_LOG_FAILURES = 1, /* one line per failure, the text GetLastFailureText gives + CR LF */
+    UVCCAM_LOG_ALL = 2       /* also every write to the debugger output, exactly as written */
+};
+
+/* Receives one text of the library's log at its level (UVCCAM_LOG_FAILURES or UVCCAM_LOG_ALL);
+ * context is the pointer given to SetLogCallback. A write to the debugger output comes as the
+ * library writes it: a formatted line and its line end are two calls ("...", "\r\n"), most fixed
+ * texts end with their own line end, so the texts laid end to end are the debugger output. The
+ * text is valid during the call only. cdecl, like the other callbacks. */
+typedef void(UVCCAM_CALL *LogCallback)(void *context, int32_t level, const wchar_t *text);
+
+/* Registers callback for every text up to level: each is handed to it on the thread that writes
+ * it (a host thread inside an export, the notification thread, the streaming thread), right after
+ * the write to the debugger output, which stays as it is, and in the order of the writes. A null
+ * callback or UVCCAM_LOG_OFF registers none: everything is as without this call. A new callback
+ * replaces the one before; once the call has returned the old one is not called again, and no call
+ * of it still runs on another thread (it waits for them, so a callback must not wait for the
+ * thread that replaces it). The callback may run while the library holds its lock, on any of its
+ * threads: it may call the diagnostics exports; it must not wait for another thread that calls
+ * the library, nor call StopPreview, DeinitializeDevice, SetImageProperty or DeinitializeDShow,
+ * which may wait for the very streaming thread it runs on. The lines of the calls it makes go to
+ * the debugger only. It must return normally (no exception, no longjmp). 0; -1 a level out of
+ * range, or a call from inside the callback (nothing changes). */
+UVCCAM_API int32_t UVCCAM_CALL SetLogCallback(LogCallback callback, void *context, int32_t level);
+
+/* The flavour of the DLL, in LibraryVersion.flavour: the bits of its pointers. */
+enum { UVCCAM_FLAVOUR_X86 = 32, UVCCAM_FLAVOUR_X64 = 64 };
+
+/* The version of the loaded DLL, to be checked against the UVCCAM_VERSION_* macros a host was
+ * built with: the same major version and at least the minor version the host uses, and the
+ * flavour of the host's process (sizeof(void *) * 8). */
+typedef struct LibraryVersion {
+    int32_t major;
+    int32_t minor;
+    int32_t patch;
+    int32_t flavour;
+} LibraryVersion;
+UVCCAM_STATIC_ASSERT(sizeof(LibraryVersion) == 16, "LibraryVersion is 16 bytes");
+
+/* Fills the record. 0; -1 a null record. */
+UVCCAM_API int32_t UVCCAM_CALL GetLibraryVersion(LibraryVersion *version);
 
 /* ---- library start and stop -------------------------------------------------------------- */
 

@@ -98,13 +98,13 @@ bool SetMatchingFormat(const PinFormats &pin, const ImageProperty &record, REFER
 int32_t SelectFormat(int32_t stillPin, const ImageProperty *record)
 {
     if (record == nullptr)
-        return UVCCAM_FAILED;
+        return Failed(UVCCAM_FAILED, "SetImageProperty", Failure::NullArgument, E_POINTER);
     if (!g_bDeviceOpen.load())
-        return UVCCAM_NO_DEVICE;
+        return Failed(UVCCAM_NO_DEVICE, "SetImageProperty", Failure::NoDevice);
     // A rate of 0 has no frame interval: refused before the preview is disturbed.
     const auto interval = IntervalFromFrameRate(record->frameRate);
     if (!interval)
-        return UVCCAM_FAILED;
+        return Failed(UVCCAM_FAILED, "SetImageProperty", Failure::FrameRateZero);
 
     const OAFilterState before = StopAndTakeDown();
     const PinFormats &pin = PinOf(stillPin);
@@ -114,13 +114,13 @@ int32_t SelectFormat(int32_t stillPin, const ImageProperty *record)
     }
     // Without a match the graph stays down; a later selection that matches builds it again.
     if (!SetMatchingFormat(pin, *record, *interval))
-        return UVCCAM_FAILED;
+        return Failed(UVCCAM_FAILED, "SetImageProperty", Failure::NoSuchFormat);
     if (FAILED(BuildPreviewGraph()))
-        return UVCCAM_FAILED;
+        return Failed(UVCCAM_FAILED, "SetImageProperty", Failure::PreviewGraph);
     // A preview that was not running stays stopped, and the host hears -1 although the new
     // format is in force: hosts rely on 0 meaning "running again".
     if (before != State_Running)
-        return UVCCAM_FAILED;
+        return Failed(UVCCAM_FAILED, "SetImageProperty", Failure::FormatSetPreviewStopped);
     StartPreview();
     return UVCCAM_OK;
 }
@@ -128,7 +128,7 @@ int32_t SelectFormat(int32_t stillPin, const ImageProperty *record)
 int32_t ReadCurrentFormat(int32_t stillPin, ImageProperty *record)
 {
     if (record == nullptr)
-        return UVCCAM_FAILED;
+        return Failed(UVCCAM_FAILED, "GetCurrentImageProperty", Failure::NullArgument, E_POINTER);
     const PinFormats &pin = PinOf(stillPin);
     if (pin.Config() == nullptr)
         return UVCCAM_FAILED;

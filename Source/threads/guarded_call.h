@@ -9,6 +9,7 @@
 #include "api_lock.h"
 #include "debug_log.h"
 #include "export_scope.h"
+#include "failure_record.h"
 #include "floating_point_state.h"
 #include "frame_delivery.h"
 #include "hand_over.h"
@@ -73,6 +74,7 @@ Result GuardedCall(const wchar_t *exceptionText, std::type_identity_t<Result> fa
     ExportScope scope;
     return CatchLogged(exceptionText, failure, [&body]() -> Result {
         ApiLockGuard lock(ApiLock());
+        StartFailureRecord();
         return body();
     });
 }

@@ -6,14 +6,6 @@
 
 namespace {
 
-std::wstring ToolFolder()
-{
-    wchar_t path[MAX_PATH * 4] = {};
-    GetModuleFileNameW(nullptr, path, static_cast<DWORD>(std::size(path)));
-    std::wstring folder = path;
-    return folder.substr(0, folder.find_last_of(L"\\/") + 1);
-}
-
 // A command-line word as the C runtime's parser reads it back.
 std::wstring Quoted(const std::wstring &word)
 {
@@ -47,6 +39,14 @@ HANDLE InheritableFile(const std::wstring &path)
 std::atomic<int> g_runs{0};
 
 } // namespace
+
+std::wstring ToolFolder()
+{
+    wchar_t path[MAX_PATH * 4] = {};
+    GetModuleFileNameW(nullptr, path, static_cast<DWORD>(std::size(path)));
+    std::wstring folder = path;
+    return folder.substr(0, folder.find_last_of(L"\\/") + 1);
+}
 
 std::wstring WidePath(const std::string &utf8)
 {
@@ -104,10 +104,13 @@ ToolProcess::ToolProcess(const std::vector<std::string> &args) : ToolProcess(L"u
 
 ToolProcess::ToolProcess(const std::wstring &program, const std::vector<std::string> &args)
 {
-    const std::wstring folder = ToolFolder();
-    const std::wstring tool = folder + program;
+    const bool full = program.size() > 1 && (program[1] == L':' || program[0] == L'\\');
+    const std::wstring tool = full ? program : ToolFolder() + program;
+    // A copy of the tool elsewhere runs in its own folder; the rest in the test program's.
+    const std::wstring folder = full ? tool.substr(0, tool.find_last_of(L"\\/") + 1) : ToolFolder();
+    const std::wstring name = tool.substr(tool.find_last_of(L"\\/") + 1);
     std::wstring commandLine = Quoted(tool);
-    command_ = program == L"uvccam.exe" ? "uvccam" : std::string(program.begin(), program.end());
+    command_ = name == L"uvccam.exe" ? "uvccam" : std::string(program.begin(), program.end());
     for (const std::string &arg : args) {
         commandLine += L" " + Quoted(WidePath(arg));
         command_ += " " + arg;

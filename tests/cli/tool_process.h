@@ -22,7 +22,8 @@ struct ToolResult {
 class ToolProcess {
 public:
     explicit ToolProcess(const std::vector<std::string> &args);
-    // Another program, by its path from the test program's folder (such as ..\ffmpeg\ffmpeg.exe).
+    // Another program (such as ..\ffmpeg\ffmpeg.exe, or another copy of uvccam.exe): a full
+    // path, or one from the test program's folder. It runs in its own folder.
     ToolProcess(const std::wstring &program, const std::vector<std::string> &args);
     ~ToolProcess();
     ToolProcess(const ToolProcess &) = delete;
@@ -51,6 +52,8 @@ private:
 ToolResult RunTool(const std::vector<std::string> &args, DWORD timeoutMs = 60000);
 ToolResult RunTool(const std::wstring &program, const std::vector<std::string> &args,
                    DWORD timeoutMs = 60000);
+// The folder of the test program and of the tool beside it (build/bin), with its final backslash.
+std::wstring ToolFolder();
 
 // The lines of a text, each without its "\r\n" or "\n".
 std::vector<std::string> SplitLines(const std::string &text);

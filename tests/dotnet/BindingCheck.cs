@@ -1,10 +1,11 @@
 // Checks the compiled .NET binding against the public header:
-//   mono binding_check.exe uvccam.h UvcCam.dll
+//   mono binding_check.exe uvccam.h UvcCam.dll x86|x64
 // Every export declared once, cdecl, with the header's argument count and the same width and
-// signedness for each argument and result (pointers by what they point at); both callbacks cdecl
-// with the typedefs' arguments; the four records laid out as the header lays them out, by the
-// marshaller's own sizes and offsets; every numeric constant with the header's value. Exit 1 and
-// one line per difference when they disagree.
+// signedness for each argument and result (pointers by what they point at); every callback cdecl
+// with the typedefs' arguments; the records laid out as the header lays them out, by the
+// marshaller's own sizes and offsets; every numeric constant with the header's value; the
+// assembly built for the platform named. Besides uvccam.dll the binding imports only kernel32.dll
+// (its loader). Exit 1 and one line per difference when they disagree.
 using System;
 using System.Collections.Generic;
 using System.IO;
@@ -232,6 +233,9 @@ static class BindingCheck
                     continue;
                 var import = (DllImportAttribute)imports[0];
                 string name = import.EntryPoint ?? method.Name;
+                // The loader's own calls of the system.
+                if (import.Value == "kernel32.dll" && !exports.ContainsKey(name))
+                    continue;
                 seen[name] = (seen.ContainsKey(name) ? seen[name] : 0) + 1;
                 if (import.Value != "uvccam.dll")
                     Problem(name + ": imported from " + import.Value);
@@ -329,19 +333,24 @@ static class BindingCheck
                 Problem(name + ": not a constant of the header");
     }
 
-    static void CheckPlatform(Assembly binding)
+    static void CheckPlatform(Assembly binding, string platform)
     {
         PortableExecutableKinds kinds;
         ImageFileMachine machine;
         binding.ManifestModule.GetPEKind(out kinds, out machine);
-        if ((kinds & PortableExecutableKinds.Required32Bit) == 0 || machine != ImageFileMachine.I386)
-            Problem("the binding was not compiled for x86: " + kinds + ", " + machine);
+        bool fits = platform == "x86"
+                        ? (kinds & PortableExecutableKinds.Required32Bit) != 0 &&
+                              machine == ImageFileMachine.I386
+                        : (kinds & PortableExecutableKinds.Required32Bit) == 0 &&
+                              machine == ImageFileMachine.AMD64;
+        if (!fits)
+            Problem("the binding was not compiled for " + platform + ": " + kinds + ", " + machine);
     }
 
     static int Main(string[] args)
     {
-        if (args.Length != 2) {
-            Console.Error.WriteLine("usage: binding_check.exe uvccam.h UvcCam.dll");
+        if (args.Length != 3 || (args[2] != "x86" && args[2] != "x64")) {
+            Console.Error.WriteLine("usage: binding_check.exe uvccam.h UvcCam.dll x86|x64");
             return 2;
         }
         ReadHeader(args[0]);
@@ -354,7 +363,7 @@ static class BindingCheck
         CheckCallbacks(binding);
         CheckRecords(binding);
         CheckConstants(binding);
-        CheckPlatform(binding);
+        CheckPlatform(binding, args[2]);
         Console.WriteLine("checked " + exports.Count + " exports, " + callbacks.Count +
                           " callbacks, " + records.Count + " records, " + constants.Count +
                           " constants: " + problems.Count + " differences");

@@ -86,9 +86,9 @@ std::set<std::string> DefExports()
 
 } // namespace
 
-TEST(Exports, TheHeaderDeclaresAll63)
+TEST(Exports, TheHeaderDeclaresAll68)
 {
-    EXPECT_EQ(HeaderDeclarations().size(), 63u);
+    EXPECT_EQ(HeaderDeclarations().size(), 68u);
 }
 
 TEST(Exports, TheDllExportsExactlyTheHeadersFunctionsByPlainName)

@@ -30,7 +30,10 @@ void RegisterOnce()
 HostWindow::HostWindow(int width, int height)
 {
     RegisterOnce();
-    hwnd_ = CreateWindowExW(0, kClassName, L"uvccam test host", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+    // Shown but never activated: a window that other test programs' windows take the activation
+    // from is sent activation messages by their threads, which a test that waits for another
+    // thread's message would take for that message.
+    hwnd_ = CreateWindowExW(WS_EX_NOACTIVATE, kClassName, L"uvccam test host", WS_OVERLAPPEDWINDOW,
                             0, 0, width, height, nullptr, nullptr, GetModuleHandleW(nullptr),
                             nullptr);
     if (hwnd_ == nullptr)
@@ -38,6 +41,7 @@ HostWindow::HostWindow(int width, int height)
                                  std::to_string(GetLastError()));
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&HostWindow::Proc));
+    ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
     PumpFor(10);
 }
 

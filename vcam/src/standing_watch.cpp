@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <mutex>
 
 #include "device_registry.h"
 #include "registry.h"
@@ -34,20 +33,22 @@ DWORD WINAPI Watch(void *module)
 
 void StartStandingWatch()
 {
-    static std::once_flag started;
-    std::call_once(started, [] {
+    // Started once, by the first caller; a local static's initialisation is thread-safe.
+    static const bool started = [] {
         HMODULE module = nullptr;
         // The thread holds a reference of its own: COM may unload the server while it waits.
         if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
                                 reinterpret_cast<LPCWSTR>(&StartStandingWatch), &module))
-            return;
+            return false;
         HANDLE thread = CreateThread(nullptr, 0, Watch, module, 0, nullptr);
         if (thread == nullptr) {
             FreeLibrary(module);
-            return;
+            return false;
         }
         CloseHandle(thread);
-    });
+        return true;
+    }();
+    (void)started;
 }
 
 } // namespace vcam
