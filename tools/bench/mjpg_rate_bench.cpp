@@ -3,10 +3,12 @@
 // client such as ffmpeg reads them.
 //   mjpg_rate_bench [seconds per mode, default 5]
 // Each mode streams into a Sample Grabber and a Null Renderer for that long. Per mode: the samples
-// received, the rate over the run and over its first second (the first mode of a size starts with
-// the camera's frame cache cold: the pattern's looks are coded as they first appear), the gaps
-// between stamps longer than one and a half frame intervals (frames the camera skipped because it
-// was late) and the longest gap. The camera starts streaming at once (no start-up delay).
+// received; the rate from their stamps over the run and over its first second (the first mode of
+// a size starts with the camera's frame cache cold: the pattern's looks are coded as they first
+// appear); the rate from the times they arrived (as a client that stamps on arrival sees it); the
+// gaps between stamps longer than one and a half frame intervals (frames the camera skipped for
+// being late), the same for arrivals (a stutter), and the longest gap between two arrivals. The
+// camera starts streaming at once (no start-up delay).
 #include <windows.h>
 #include <dshow.h>
 #include <qedit.h>
@@ -27,7 +29,13 @@
 
 namespace {
 
-// The sample stamps (stream time, 100 ns) in the order the samples came.
+// A sample's stamp and arrival, both in 100 ns units.
+struct Arrival {
+    REFERENCE_TIME stamp;
+    int64_t arrived;
+};
+
+// The samples in the order they came.
 class Stamps : public ISampleGrabberCB {
 public:
     STDMETHODIMP QueryInterface(REFIID iid, void **object) override
@@ -44,15 +52,16 @@ public:
     STDMETHODIMP_(ULONG) Release() override { return 1; }
     STDMETHODIMP SampleCB(double, IMediaSample *sample) override
     {
+        const int64_t now = NowTicks();
         REFERENCE_TIME start = 0, stop = 0;
         if (FAILED(sample->GetTime(&start, &stop)))
             return S_OK;
         std::lock_guard<std::mutex> lock(mutex_);
-        stamps_.push_back(start);
+        stamps_.push_back({start, TicksToUs(now) * 10});
         return S_OK;
     }
     STDMETHODIMP BufferCB(double, BYTE *, long) override { return E_NOTIMPL; }
-    std::vector<REFERENCE_TIME> Take()
+    std::vector<Arrival> Take()
     {
         std::lock_guard<std::mutex> lock(mutex_);
         return std::move(stamps_);
@@ -60,7 +69,7 @@ public:
 
 private:
     std::mutex mutex_;
-    std::vector<REFERENCE_TIME> stamps_;
+    std::vector<Arrival> stamps_;
 };
 
 ComPtr<IPin> PinOf(IBaseFilter *filter, int index)
@@ -136,8 +145,8 @@ std::vector<Mode> MjpgModes(IBaseFilter *camera)
     return modes;
 }
 
-// Streams the mode for ms and hands back the stamps of the samples that came.
-std::vector<REFERENCE_TIME> Stream(const wchar_t *path, const Mode &mode, int ms)
+// Streams the mode for ms and hands back the samples that came.
+std::vector<Arrival> Stream(const wchar_t *path, const Mode &mode, int ms)
 {
     Stamps stamps;
     ComPtr<IBaseFilter> camera = BindCamera(path), grabberFilter, sink;
@@ -192,14 +201,29 @@ std::vector<REFERENCE_TIME> Stream(const wchar_t *path, const Mode &mode, int ms
     return stamps.Take();
 }
 
-// Frames a second between the first and the last stamp, in hundredths.
-int64_t RateHundredths(const std::vector<REFERENCE_TIME> &stamps, size_t count)
+// Frames a second between the first and the last of count times (100 ns), in hundredths.
+int64_t RateHundredths(const std::vector<int64_t> &times, size_t count)
 {
-    count = std::min(count, stamps.size());
+    count = std::min(count, times.size());
     if (count < 2)
         return 0;
-    return RatioHundredths(static_cast<int64_t>(count - 1) * 10000000,
-                           stamps[count - 1] - stamps[0]);
+    return RatioHundredths(static_cast<int64_t>(count - 1) * 10000000, times[count - 1] - times[0]);
+}
+
+// Gaps between successive times longer than one and a half intervals, and the longest gap.
+struct Gaps {
+    int count = 0;
+    int64_t longest = 0;
+};
+Gaps GapsOf(const std::vector<int64_t> &times, LONGLONG interval)
+{
+    Gaps gaps;
+    for (size_t i = 1; i < times.size(); ++i) {
+        const int64_t gap = times[i] - times[i - 1];
+        gaps.count += gap * 2 > interval * 3 ? 1 : 0;
+        gaps.longest = std::max(gaps.longest, gap);
+    }
+    return gaps;
 }
 
 void PrintHundredths(const char *format, int64_t hundredths)
@@ -230,30 +254,30 @@ int main(int argc, char **argv)
     std::vector<Mode> modes;
     if (ComPtr<IBaseFilter> camera = BindCamera(path))
         modes = MjpgModes(camera.Get());
-    std::printf("mjpg_rate_bench (%d-bit): %d s per mode, rates from the samples' time stamps\n",
+    std::printf("mjpg_rate_bench (%d-bit): %d s per mode; rates from the samples' stamps and arrivals\n",
                 static_cast<int>(sizeof(void *) * 8), seconds);
-    std::printf("%-10s %8s %7s %9s %12s %6s %12s\n", "MJPG", "declared", "frames", "run",
-                "first second", "gaps", "longest gap");
+    std::printf("%-10s %8s %6s | %8s %12s %7s | %8s %7s %12s\n", "MJPG", "declared", "frames",
+                "stamps", "first second", "skipped", "arrivals", "stutter", "longest gap");
     for (const Mode &mode : modes) {
-        const std::vector<REFERENCE_TIME> stamps = Stream(path, mode, seconds * 1000);
+        std::vector<int64_t> stamps, arrivals;
+        for (const Arrival &a : Stream(path, mode, seconds * 1000)) {
+            stamps.push_back(a.stamp);
+            arrivals.push_back(a.arrived);
+        }
         size_t firstSecond = 0;
         while (firstSecond < stamps.size() && stamps[firstSecond] - stamps.front() <= 10000000)
             ++firstSecond;
-        int gaps = 0;
-        REFERENCE_TIME longest = 0;
-        for (size_t i = 1; i < stamps.size(); ++i) {
-            const REFERENCE_TIME gap = stamps[i] - stamps[i - 1];
-            gaps += gap * 2 > mode.interval * 3 ? 1 : 0;
-            longest = std::max(longest, gap);
-        }
+        const Gaps skipped = GapsOf(stamps, mode.interval), late = GapsOf(arrivals, mode.interval);
         char size[16];
         std::snprintf(size, sizeof(size), "%ldx%ld", mode.width, mode.height);
         std::printf("%-10s ", size);
         PrintHundredths("%8s ", RatioHundredths(10000000, mode.interval));
-        std::printf("%7u ", static_cast<unsigned>(stamps.size()));
-        PrintHundredths("%9s ", RateHundredths(stamps, stamps.size()));
+        std::printf("%6u | ", static_cast<unsigned>(stamps.size()));
+        PrintHundredths("%8s ", RateHundredths(stamps, stamps.size()));
         PrintHundredths("%12s ", RateHundredths(stamps, firstSecond));
-        std::printf("%6d %12s\n", gaps, MsText(longest / 10).text);
+        std::printf("%7d | ", skipped.count);
+        PrintHundredths("%8s ", RateHundredths(arrivals, arrivals.size()));
+        std::printf("%7d %12s\n", late.count, MsText(late.longest / 10).text);
     }
     VcamRemoveAllDevices();
     return 0;
