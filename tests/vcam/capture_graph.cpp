@@ -171,9 +171,10 @@ void FindCapability(IPin *pin, const GUID &subtype, LONG width, const GUID &form
         VIDEO_STREAM_CONFIG_CAPS caps{};
         if (config->GetStreamCaps(i, type.Put(), reinterpret_cast<BYTE *>(&caps)) != S_OK)
             continue;
-        const auto *bmi = type->formattype == FORMAT_VideoInfo2
-                              ? &reinterpret_cast<const VIDEOINFOHEADER2 *>(type->pbFormat)->bmiHeader
-                              : &type.Info().bmiHeader;
+        const auto *info2 = reinterpret_cast<const VIDEOINFOHEADER2 *>(type->pbFormat);
+        const BITMAPINFOHEADER *bmi = type->formattype == FORMAT_VideoInfo2
+                                          ? &info2->bmiHeader
+                                          : &type.Info().bmiHeader;
         if (type->subtype == subtype && type->formattype == formatType && bmi->biWidth == width)
             return;
     }

@@ -97,7 +97,8 @@ TEST_F(VcamDeviceLost, AStandingCameraUnpluggedHereOrByAnotherProcess)
     ASSERT_EQ(VcamAddStandingCamera(&options, written, 512), 0);
     const std::wstring path = written;
     auto vcamctl = [&](const char *command) {
-        const ToolResult result = RunTool(L"vcamctl.exe", {command, "vcam.dll", Narrow(path)}, 30000);
+        const ToolResult result =
+            RunTool(L"vcamctl.exe", {command, "vcam.dll", Narrow(path)}, 30000);
         ASSERT_EQ(result.exitCode, 0u) << result.out << result.err;
     };
     struct Case {

@@ -30,7 +30,8 @@ std::wstring DisplayName(IMoniker *moniker)
     ComPtr<IBindCtx> context;
     TaskMemPtr<wchar_t> name;
     if (FAILED(CreateBindCtx(0, &context)) ||
-        FAILED(moniker->GetDisplayName(context.Get(), nullptr, name.Put())) || name.Get() == nullptr)
+        FAILED(moniker->GetDisplayName(context.Get(), nullptr, name.Put())) ||
+        name.Get() == nullptr)
         return L"";
     return name.Get();
 }

@@ -148,8 +148,8 @@ TEST_F(VcamOptions, MjpgWithoutHuffmanTablesIsTheSamePictureLessItsTables)
         return sent;
     };
     const Sent with = send(true), without = send(false);
-    for (const auto &[what, tabled, bare] :
-         {std::tuple{"frame", with.frame, without.frame}, std::tuple{"still", with.still, without.still}}) {
+    for (const auto &[what, tabled, bare] : {std::tuple{"frame", with.frame, without.frame},
+                                             std::tuple{"still", with.still, without.still}}) {
         SCOPED_TRACE(what);
         ASSERT_FALSE(bare.empty());
         const std::vector<BYTE> tabledMarkers = {0xD8, 0xE0, 0xDB, 0xC0, 0xC4, 0xC4,
@@ -204,9 +204,13 @@ TEST_F(VcamOptions, VideoInfo2TypesFollowEachVideoInfoType)
         for (int i = 0; i < plainCount; ++i) {
             TaskMediaType expected, info, info2;
             VIDEO_STREAM_CONFIG_CAPS expectedCaps{}, caps{}, caps2{};
-            ASSERT_EQ(plainConfig->GetStreamCaps(i, expected.Put(), reinterpret_cast<BYTE *>(&expectedCaps)), S_OK);
-            ASSERT_EQ(config->GetStreamCaps(2 * i, info.Put(), reinterpret_cast<BYTE *>(&caps)), S_OK);
-            ASSERT_EQ(config->GetStreamCaps(2 * i + 1, info2.Put(), reinterpret_cast<BYTE *>(&caps2)), S_OK);
+            auto capsOf = [](IAMStreamConfig *from, int index, TaskMediaType &type,
+                             VIDEO_STREAM_CONFIG_CAPS &into) {
+                return from->GetStreamCaps(index, type.Put(), reinterpret_cast<BYTE *>(&into));
+            };
+            ASSERT_EQ(capsOf(plainConfig.Get(), i, expected, expectedCaps), S_OK);
+            ASSERT_EQ(capsOf(config.Get(), 2 * i, info, caps), S_OK);
+            ASSERT_EQ(capsOf(config.Get(), 2 * i + 1, info2, caps2), S_OK);
             EXPECT_EQ(info->formattype, FORMAT_VideoInfo) << i;
             EXPECT_EQ(info->cbFormat, expected->cbFormat) << i;
             EXPECT_EQ(std::memcmp(info->pbFormat, expected->pbFormat, expected->cbFormat), 0) << i;
@@ -221,9 +225,10 @@ TEST_F(VcamOptions, VideoInfo2TypesFollowEachVideoInfoType)
                 << i;
             EXPECT_EQ(IntervalOf(*info2.Get()), IntervalOf(*expected.Get())) << i;
             const auto &header2 = *reinterpret_cast<const VIDEOINFOHEADER2 *>(info2->pbFormat);
+            const BITMAPINFOHEADER &bmi = BitmapOf(*expected.Get());
             // Square pixels: the picture's aspect is its size's.
-            EXPECT_EQ(header2.dwPictAspectRatioX * static_cast<DWORD>(BitmapOf(*expected.Get()).biHeight),
-                      header2.dwPictAspectRatioY * static_cast<DWORD>(BitmapOf(*expected.Get()).biWidth))
+            EXPECT_EQ(header2.dwPictAspectRatioX * static_cast<DWORD>(bmi.biHeight),
+                      header2.dwPictAspectRatioY * static_cast<DWORD>(bmi.biWidth))
                 << i;
             EXPECT_EQ(caps2.guid, FORMAT_VideoInfo2) << i;
             caps2.guid = expectedCaps.guid;

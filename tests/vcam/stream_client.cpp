@@ -5,8 +5,8 @@
 // pauses the camera's filter, as a graph does first; prints "pause 0x<hr>". Refused: prints
 // "streaming threads N, frames N" (what this process's filter sends) and ends with exit code 3.
 // Otherwise runs the graph, prints "streaming" once three frames have arrived, and streams until
-// the event Local\uvccam-vcam-client-<its process id> is set (or it is ended); then stops the graph,
-// prints "stopped" and ends with 0.
+// the event Local\uvccam-vcam-client-<its process id> is set (or it is ended); then stops the
+// graph, prints "stopped" and ends with 0.
 #include <windows.h>
 #include <shellapi.h>
 

@@ -133,7 +133,7 @@ std::vector<Mode> MjpgModes(IBaseFilter *camera)
         if (config->GetStreamCaps(i, type.Put(), reinterpret_cast<BYTE *>(&caps)) != S_OK ||
             type->subtype != MEDIASUBTYPE_MJPG || type->formattype != FORMAT_VideoInfo)
             continue;
-        const BITMAPINFOHEADER &bmi = reinterpret_cast<VIDEOINFOHEADER *>(type->pbFormat)->bmiHeader;
+        const auto &bmi = reinterpret_cast<VIDEOINFOHEADER *>(type->pbFormat)->bmiHeader;
         LONG rates = 0;
         TaskMemPtr<LONGLONG> intervals;
         if (FAILED(videoControl->GetFrameRateList(pin.Get(), i, {bmi.biWidth, bmi.biHeight}, &rates,
@@ -163,12 +163,14 @@ std::vector<Arrival> Stream(const wchar_t *path, const Mode &mode, int ms)
     reinterpret_cast<VIDEOINFOHEADER *>(type->pbFormat)->AvgTimePerFrame = mode.interval;
     HRESULT hr = config->SetFormat(type.Get());
     if (SUCCEEDED(hr))
-        hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&graph));
+        hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
+                              IID_PPV_ARGS(&graph));
     if (SUCCEEDED(hr))
         hr = CoCreateInstance(CLSID_SampleGrabber, nullptr, CLSCTX_INPROC_SERVER,
                               IID_PPV_ARGS(&grabberFilter));
     if (SUCCEEDED(hr))
-        hr = CoCreateInstance(CLSID_NullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&sink));
+        hr = CoCreateInstance(CLSID_NullRenderer, nullptr, CLSCTX_INPROC_SERVER,
+                              IID_PPV_ARGS(&sink));
     if (SUCCEEDED(hr))
         hr = grabberFilter.As(&grabber);
     if (SUCCEEDED(hr))
@@ -254,7 +256,8 @@ int main(int argc, char **argv)
     std::vector<Mode> modes;
     if (ComPtr<IBaseFilter> camera = BindCamera(path))
         modes = MjpgModes(camera.Get());
-    std::printf("mjpg_rate_bench (%d-bit): %d s per mode; rates from the samples' stamps and arrivals\n",
+    std::printf("mjpg_rate_bench (%d-bit): %d s per mode; rates from the samples' stamps and "
+                "arrivals\n",
                 static_cast<int>(sizeof(void *) * 8), seconds);
     std::printf("%-10s %8s %6s | %8s %12s %7s | %8s %7s %12s\n", "MJPG", "declared", "frames",
                 "stamps", "first second", "skipped", "arrivals", "stutter", "longest gap");
