@@ -9,6 +9,7 @@
 #include "device_lifecycle.h"
 #include "discovery.h"
 #include "frame_delivery.h"
+#include "frames.h"
 #include "graph.h"
 #include "graph_objects.h"
 #include "guarded_call.h"
@@ -39,9 +40,10 @@ void ReleaseDevice()
     g_bExtensionUnitReady = false;
     g_bDeviceOpen = false;
     CoUninitialize();
-    // Stills the camera delivered before its graph stopped still reach the host, before the close
-    // returns to it.
+    // Stills and frames the camera delivered before its graph stopped still reach the host,
+    // before the close returns to it.
     AwaitStillsAfterClose(g_deviceOpenSerial.load());
+    AwaitFramesAfterClose(g_deviceOpenSerial.load());
 }
 
 int32_t OpenSequence()

@@ -5,6 +5,7 @@
 #include <dshow.h>
 
 #include "debug_log.h"
+#include "frames.h"
 #include "graph_objects.h"
 #include "guarded_call.h"
 #include "library_state.h"
@@ -30,6 +31,7 @@ int32_t RunPreview()
     WriteDirect(L"IID_IMediaControl SUcceed ++\r\n");
     OAFilterState state = State_Stopped;
     control->GetState(kStateWaitMs, &state);
+    FramePreviewStarted(); // the first frame's time counts from here
     hr = control->Run();
     // S_FALSE: the graph is still on its way to running.
     if (FAILED(hr)) {

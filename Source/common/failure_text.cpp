@@ -79,6 +79,7 @@ constexpr ReturnText kReturnTexts[] = {
     {UVCCAM_NO_DEVICE, L"no camera is open"},
     {UVCCAM_NOT_RUNNING, L"the preview is not running"},
     {UVCCAM_MISSING, L"a required argument or the status callback is missing"},
+    {UVCCAM_NO_FRAME, L"no preview frame has come yet"},
 };
 
 const wchar_t *TextOf(const FailureRecord &record)

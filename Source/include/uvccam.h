@@ -28,6 +28,7 @@
  *   -2 no device is open                         (UVCCAM_NO_DEVICE)
  *   -4 StopPreview: the preview is not running   (UVCCAM_NOT_RUNNING)
  *   -5 InitializeDShow: an argument is null; StartPreview: no status callback (UVCCAM_MISSING)
+ *   -6 GetLatestPreviewFrame: no frame has come yet (UVCCAM_NO_FRAME)
  * The vendor-control getters check their out-pointers first (-1), then the open device (-2).
  * GetReturnCodeText puts a code in words; GetLastFailureText says what failed.
  *
@@ -111,7 +112,8 @@ enum {
     UVCCAM_FAILED = -1,
     UVCCAM_NO_DEVICE = -2,
     UVCCAM_NOT_RUNNING = -4,
-    UVCCAM_MISSING = -5
+    UVCCAM_MISSING = -5,
+    UVCCAM_NO_FRAME = -6 /* GetLatestPreviewFrame: no frame yet */
 };
 
 /* InitializeDevice answers these instead of the scheme above (see there for the details). */
@@ -357,6 +359,132 @@ UVCCAM_API int32_t UVCCAM_CALL StartPreview(void);
  * -4 the preview is not running; -1 the graph would not stop (the preview counts as stopped).
  * Inside the FrameCallback: see Threads above. */
 UVCCAM_API int32_t UVCCAM_CALL StopPreview(void);
+
+/* ---- preview frames in the host's memory ------------------------------------------------- */
+/* A host that subscribes gets every preview frame (or the latest one) in its own memory: the
+ * Smart Tee's capture output, unconnected otherwise, then feeds a Sample Grabber and a Null
+ * Renderer of the library's. Without a subscription the graph, its statuses and its debugger
+ * lines are exactly as they were. A subscription takes effect when the next graph is built: at
+ * InitializeDevice, or at a SetImageProperty (subscribe before opening the camera, or select the
+ * current format again to apply it to an open one); it lasts until UnsubscribePreviewFrames, over
+ * closes and opens.
+ *
+ * Taking frames in ten lines of C:
+ *
+ *     static void UVCCAM_CALL OnFrame(void *context, const PreviewFrameInfo *frame,
+ *                                     const unsigned char *data)
+ *     {
+ *         // frame->width x frame->height, frame->format, frame->stride, frame->size bytes at
+ *         // data: valid during this call only. Copy what you keep.
+ *     }
+ *     SubscribePreviewFrames(OnFrame, NULL, UVCCAM_FRAMES_NATIVE, UVCCAM_FRAMES_EVERY, 8);
+ *     InitializeDevice(path);
+ *     StartPreview();          // frames arrive in OnFrame on a thread of the library's
+ *     ...
+ *     UnsubscribePreviewFrames();
+ */
+
+/* What the frames carry (PreviewFrameInfo.format): FOURCC codes. */
+#define UVCCAM_FOURCC(a, b, c, d)                                                                \
+    ((uint32_t)(unsigned char)(a) | ((uint32_t)(unsigned char)(b) << 8) |                      \
+     ((uint32_t)(unsigned char)(c) << 16) | ((uint32_t)(unsigned char)(d) << 24))
+#define UVCCAM_FRAME_MJPG UVCCAM_FOURCC('M', 'J', 'P', 'G')  /* one JPEG picture, stride 0 */
+#define UVCCAM_FRAME_YUY2 UVCCAM_FOURCC('Y', 'U', 'Y', '2')  /* 4:2:2, Y0 U Y1 V */
+#define UVCCAM_FRAME_UYVY UVCCAM_FOURCC('U', 'Y', 'V', 'Y')  /* 4:2:2, U Y0 V Y1 */
+#define UVCCAM_FRAME_RGB24 UVCCAM_FOURCC('R', 'G', 'B', '3') /* 3 bytes a pixel: B, G, R */
+#define UVCCAM_FRAME_RGB32 UVCCAM_FOURCC('R', 'G', 'B', '4') /* 4 bytes a pixel: B, G, R, unused */
+
+/* What a subscription asks for. */
+enum {
+    UVCCAM_FRAMES_NATIVE = 0, /* the camera's own format (MJPG, YUY2, UYVY, ...), unconverted */
+    UVCCAM_FRAMES_RGB24 = 1,  /* converted by the platform's own decoders (the filters the graph */
+    UVCCAM_FRAMES_RGB32 = 2   /* inserts by itself); where it has none for the camera's format,
+                               * the frames branch is not connected and no frame comes */
+};
+enum {
+    UVCCAM_FRAMES_EVERY = 0, /* every frame, in order; at most queueDepth wait for the callback,
+                              * and one that finds them all waiting is dropped (and counted) */
+    UVCCAM_FRAMES_LATEST = 1 /* only the latest: a frame that comes while one waits replaces it */
+};
+
+/* PreviewFrameInfo.flags */
+enum {
+    UVCCAM_FRAME_DISCONTINUITY = 1, /* the camera marked a break before this frame (the first
+                                     * frame of a run, or frames it lost) */
+    UVCCAM_FRAME_AFTER_DROP = 2     /* the library dropped frames since the last one delivered */
+};
+
+/* One frame. Uncompressed frames are top-down: row 0 is the top of the picture, stride bytes
+ * apart (the library turns the platform's bottom-up RGB round as it copies). */
+typedef struct PreviewFrameInfo {
+    uint64_t sequence;        /* 1 for the first frame after subscribing, one more per frame that
+                               * reached the library; a gap is frames the library dropped */
+    int64_t presentationTime; /* the sample's start time, 100 ns units of the graph's stream
+                               * time; -1 when the sample has none */
+    int64_t arrivalCounter;   /* QueryPerformanceCounter when the frame reached the library */
+    uint32_t size;            /* bytes of the frame */
+    uint32_t format;          /* UVCCAM_FRAME_* */
+    int32_t width;
+    int32_t height;
+    int32_t stride; /* bytes from the start of one row to the next; 0 for MJPG */
+    uint32_t flags; /* UVCCAM_FRAME_* flags */
+} PreviewFrameInfo;
+UVCCAM_STATIC_ASSERT(sizeof(PreviewFrameInfo) == 48, "PreviewFrameInfo is 48 bytes");
+
+/* Receives one frame on the library's frame thread, never on a graph's streaming thread and never
+ * under the library's lock; the threading rules of the FrameCallback apply (see Threads). frame and
+ * data are valid during the call only; data is a buffer the library keeps and reuses. While the
+ * callback runs the camera goes on: frames that come meanwhile wait or are dropped by the policy.
+ * cdecl. */
+typedef void(UVCCAM_CALL *PreviewFrameCallback)(void *context, const PreviewFrameInfo *frame,
+                                                const unsigned char *data);
+
+/* Subscribes to the preview frames, replacing a subscription before (see above for when it takes
+ * effect). callback may be null: frames are then only kept for GetLatestPreviewFrame. format:
+ * UVCCAM_FRAMES_*; policy: UVCCAM_FRAMES_EVERY or UVCCAM_FRAMES_LATEST; queueDepth: 1 to 64
+ * frames that may wait for the callback (UVCCAM_FRAMES_EVERY; LATEST takes 1 whatever is given).
+ * 0; -1 a format, policy or queueDepth out of range (nothing changes). Inside a callback of the
+ * library: see Threads (it waits for the callback it replaces, not for itself). */
+UVCCAM_API int32_t UVCCAM_CALL SubscribePreviewFrames(PreviewFrameCallback callback, void *context,
+                                                      int32_t format, int32_t policy,
+                                                      int32_t queueDepth);
+
+/* Ends the subscription: once it returns, the callback is not called again and no call of it runs
+ * (called inside the callback: once the callback returns). The frames branch leaves the graph at
+ * the next build. 0, also without a subscription. */
+UVCCAM_API int32_t UVCCAM_CALL UnsubscribePreviewFrames(void);
+
+/* Copies the latest frame into the host's buffer (one copy). 0: copied, frame filled; a positive
+ * number: buffer is null or smaller than the frame, which needs that many bytes (frame filled,
+ * nothing copied); UVCCAM_NO_FRAME (-6): no frame since subscribing; -1 a null frame record or no
+ * subscription. Any thread. */
+UVCCAM_API int32_t UVCCAM_CALL GetLatestPreviewFrame(PreviewFrameInfo *frame, unsigned char *buffer,
+                                                     uint32_t bufferSize);
+
+/* The frames since the preview last started (StartPreview, or the restart of SetImageProperty). */
+typedef struct PreviewFrameStatistics {
+    uint64_t framesArrived;    /* frames the camera delivered to the library */
+    uint64_t framesDelivered;  /* handed to the callback, which returned */
+    uint64_t droppedQueueFull; /* UVCCAM_FRAMES_EVERY: all queueDepth places were taken */
+    uint64_t droppedReplaced;  /* UVCCAM_FRAMES_LATEST: replaced by a newer one before delivery */
+    uint64_t droppedNoBuffer;  /* every buffer was held (by copies for GetLatestPreviewFrame) */
+    int64_t cameraDropped;     /* the capture pin's own count (IAMDroppedFrames::GetNumDropped);
+                                * -1 when the pin has none */
+    double frameRate;          /* frames per second over the last second, from the frames'
+                                * presentation times (arrival times when they have none); 0 with
+                                * fewer than two frames in that second */
+    int32_t firstFrameMs;      /* milliseconds from StartPreview to the first frame; -1: none yet */
+    uint32_t format;           /* UVCCAM_FRAME_* of the frames now; 0 while no branch is connected */
+    int32_t width;
+    int32_t height;
+    uint32_t buffers;       /* buffers the library keeps for the frames */
+    uint32_t bufferGrowths; /* times one of them had to grow since subscribing: fixed once every
+                             * buffer holds the largest frame, so no frame allocates */
+} PreviewFrameStatistics;
+UVCCAM_STATIC_ASSERT(sizeof(PreviewFrameStatistics) == 80, "PreviewFrameStatistics is 80 bytes");
+
+/* Fills the record. 0; -1 a null record or no subscription. Any thread. */
+UVCCAM_API int32_t UVCCAM_CALL GetPreviewFrameStatistics(PreviewFrameStatistics *statistics);
 
 /* ---- stills, formats and standard controls ----------------------------------------------- */
 

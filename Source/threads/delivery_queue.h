@@ -42,9 +42,10 @@ protected:
 
     // Starts the thread on first use; false when it cannot be started.
     bool Start();
-    // Ends the thread once it has delivered what it holds; not from the thread itself. Frames
+    // Ends the thread once it has delivered what it holds and waits for it; false on that very
+    // thread, which then ends after its callback (a later Stop elsewhere waits for it). Frames
     // queued afterwards are dropped.
-    void Stop();
+    bool Stop();
     void Wake() { SetEvent(wake_); }
     // Waits until pending() is false, handling what other threads send this one, at most
     // timeoutMs; true when it came to that. pending is called under lock_.
@@ -84,7 +85,24 @@ public:
           slots_(depth_ + kSlotsBeyondDepth)
     {
     }
-    ~DeliveryQueue() { Stop(); }
+    // Not on its own thread: the owner keeps a queue whose Close answered false until another
+    // thread's Close answers true.
+    ~DeliveryQueue() { Close(); }
+
+    // Stops delivering: the frames that wait are dropped, a callback that runs returns first
+    // (unless this is its own thread), and nothing is delivered afterwards. False when called on
+    // the queue's own thread, whose callback is still on its way out: the queue must then outlive
+    // that callback.
+    bool Close()
+    {
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            for (Slot *slot : waiting_)
+                --slot->holds;
+            waiting_.clear();
+        }
+        return Stop();
+    }
 
     enum class Pushed { Queued, Kept, DroppedFull, NoBuffer, Stopped };
 

@@ -58,21 +58,24 @@ bool DeliveryThread::Start()
     return thread_ != nullptr;
 }
 
-void DeliveryThread::Stop()
+bool DeliveryThread::Stop()
 {
     HANDLE thread = nullptr;
     {
         std::lock_guard<std::mutex> lock(lock_);
         stopping_ = true;
+        // Its own thread cannot wait for itself: the handle stays for a later Stop to wait on.
+        if (thread_ != nullptr && GetCurrentThreadId() == threadId_)
+            return false;
         thread = thread_;
         thread_ = nullptr;
     }
     if (thread == nullptr)
-        return;
+        return true;
     SetEvent(wake_);
-    if (GetCurrentThreadId() != threadId_)
-        WaitForSingleObject(thread, INFINITE);
+    WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);
+    return true;
 }
 
 DWORD WINAPI DeliveryThread::ThreadProc(LPVOID self)

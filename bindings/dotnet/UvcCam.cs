@@ -39,6 +39,7 @@ namespace UvcCam
         public const int UVCCAM_NO_DEVICE = -2;
         public const int UVCCAM_NOT_RUNNING = -4;
         public const int UVCCAM_MISSING = -5;
+        public const int UVCCAM_NO_FRAME = -6;
 
         // InitializeDevice answers these instead.
         public const int UVCCAM_DEVICE_READY = -1;
@@ -55,6 +56,21 @@ namespace UvcCam
         public const int UVCCAM_LOG_OFF = 0;
         public const int UVCCAM_LOG_FAILURES = 1;
         public const int UVCCAM_LOG_ALL = 2;
+
+        // Preview frames: PreviewFrameInfo.format (four-character codes, the first one lowest), what a
+        // subscription asks for, its policy, and PreviewFrameInfo.flags.
+        public const int UVCCAM_FRAME_MJPG = 0x47504A4D;
+        public const int UVCCAM_FRAME_YUY2 = 0x32595559;
+        public const int UVCCAM_FRAME_UYVY = 0x59565955;
+        public const int UVCCAM_FRAME_RGB24 = 0x33424752;
+        public const int UVCCAM_FRAME_RGB32 = 0x34424752;
+        public const int UVCCAM_FRAMES_NATIVE = 0;
+        public const int UVCCAM_FRAMES_RGB24 = 1;
+        public const int UVCCAM_FRAMES_RGB32 = 2;
+        public const int UVCCAM_FRAMES_EVERY = 0;
+        public const int UVCCAM_FRAMES_LATEST = 1;
+        public const int UVCCAM_FRAME_DISCONTINUITY = 1;
+        public const int UVCCAM_FRAME_AFTER_DROP = 2;
 
         public const int UVCCAM_FLAVOUR_X86 = 32;
         public const int UVCCAM_FLAVOUR_X64 = 64;
@@ -98,6 +114,43 @@ namespace UvcCam
     // Receives one text of the library's log; text is a UTF-16 string valid during the call only.
     [UnmanagedFunctionPointer(CallingConvention.Cdecl)]
     public delegate void LogCallback(IntPtr context, int level, IntPtr text);
+
+    // Receives one preview frame: data points at frame.size bytes, both valid during the call only.
+    [UnmanagedFunctionPointer(CallingConvention.Cdecl)]
+    public delegate void PreviewFrameCallback(IntPtr context, ref PreviewFrameInfo frame,
+                                              IntPtr data);
+
+    [StructLayout(LayoutKind.Sequential, Size = 48)]
+    public struct PreviewFrameInfo
+    {
+        public ulong sequence;
+        public long presentationTime;
+        public long arrivalCounter;
+        public uint size;
+        public uint format;
+        public int width;
+        public int height;
+        public int stride;
+        public uint flags;
+    }
+
+    [StructLayout(LayoutKind.Sequential, Size = 80)]
+    public struct PreviewFrameStatistics
+    {
+        public ulong framesArrived;
+        public ulong framesDelivered;
+        public ulong droppedQueueFull;
+        public ulong droppedReplaced;
+        public ulong droppedNoBuffer;
+        public long cameraDropped;
+        public double frameRate;
+        public int firstFrameMs;
+        public uint format;
+        public int width;
+        public int height;
+        public uint buffers;
+        public uint bufferGrowths;
+    }
 
     [StructLayout(LayoutKind.Sequential, Size = 16)]
     public struct LibraryVersion
@@ -167,6 +220,19 @@ namespace UvcCam
         public static extern int SetLogCallback(LogCallback callback, IntPtr context, int level);
         [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
         public static extern int GetLibraryVersion(out LibraryVersion version);
+
+        // ---- preview frames
+        // The delegate must stay alive while subscribed.
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int SubscribePreviewFrames(PreviewFrameCallback callback,
+            IntPtr context, int format, int policy, int queueDepth);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int UnsubscribePreviewFrames();
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int GetLatestPreviewFrame(out PreviewFrameInfo frame, byte[] buffer,
+            uint bufferSize);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int GetPreviewFrameStatistics(out PreviewFrameStatistics statistics);
 
         // ---- library start and stop
         [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]

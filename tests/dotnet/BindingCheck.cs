@@ -70,7 +70,8 @@ static class BindingCheck
         switch (Normalise(cType)) {
         case "char": case "uint8_t": case "unsigned char": return 1;
         case "uint16_t": case "wchar_t": return 2;
-        case "int32_t": return 4;
+        case "int32_t": case "uint32_t": return 4;
+        case "int64_t": case "uint64_t": case "double": return 8;
         }
         throw new Exception("no width for record field type " + cType);
     }
@@ -83,6 +84,11 @@ static class BindingCheck
         foreach (Match m in Regex.Matches(text, @"#define\s+(UVCCAM_\w+)\s+(-?\d+)\s*$",
                                           RegexOptions.Multiline))
             constants[m.Groups[1].Value] = int.Parse(m.Groups[2].Value);
+        // Four-character codes: UVCCAM_FOURCC('M', 'J', 'P', 'G'), the first character lowest.
+        foreach (Match m in Regex.Matches(text,
+                     @"#define\s+(UVCCAM_\w+)\s+UVCCAM_FOURCC\('(.)',\s*'(.)',\s*'(.)',\s*'(.)'\)"))
+            constants[m.Groups[1].Value] = m.Groups[2].Value[0] | m.Groups[3].Value[0] << 8 |
+                                           m.Groups[4].Value[0] << 16 | m.Groups[5].Value[0] << 24;
 
         foreach (Match m in Regex.Matches(text,
                      @"UVCCAM_API\s+([\w\s\*]+?)\s*UVCCAM_CALL\s+(\w+)\s*\(([^)]*)\)\s*;")) {
@@ -142,6 +148,9 @@ static class BindingCheck
         case "uint8_t": case "unsigned char": return "u8";
         case "uint16_t": return "u16";
         case "int32_t": return "i32";
+        case "uint32_t": return "u32";
+        case "int64_t": return "i64";
+        case "uint64_t": return "u64";
         case "double": return "f64";
         case "HWND": return "handle";
         }
@@ -184,6 +193,8 @@ static class BindingCheck
         if (type == typeof(short)) return "i16";
         if (type == typeof(int)) return "i32";
         if (type == typeof(uint)) return "u32";
+        if (type == typeof(long)) return "i64";
+        if (type == typeof(ulong)) return "u64";
         if (type == typeof(double)) return "f64";
         if (typeof(Delegate).IsAssignableFrom(type))
             return "fn:" + type.Name;

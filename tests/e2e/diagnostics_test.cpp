@@ -252,6 +252,7 @@ TEST_F(Diagnostics, ReturnCodesInWords)
         {UVCCAM_NO_DEVICE, L"no camera is open"},
         {UVCCAM_NOT_RUNNING, L"the preview is not running"},
         {UVCCAM_MISSING, L"a required argument or the status callback is missing"},
+        {UVCCAM_NO_FRAME, L"no preview frame has come yet"},
         {-3, L"not a return code of the library"},
         {7, L"not a return code of the library"},
     };
