@@ -41,8 +41,17 @@ void __cdecl RecordStatus(int32_t *status)
         g_onStatus(*status);
 }
 
-// Runs work on a thread of its own and handles what other threads send this one meanwhile, as a
-// host does in a modal loop or a cross-apartment call: nothing posted is handled.
+// Handles what other threads send this one until done is set, as a host does in a modal loop or
+// a cross-apartment call: nothing posted is handled.
+void HandleSentMessagesUntil(HANDLE done)
+{
+    while (MsgWaitForMultipleObjects(1, &done, FALSE, 10000, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
+        MSG msg;
+        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+}
+
+// Runs work on a thread of its own, handling what other threads send this one meanwhile.
 void RunHandlingSentMessages(const std::function<void()> &work)
 {
     HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -50,10 +59,7 @@ void RunHandlingSentMessages(const std::function<void()> &work)
         work();
         SetEvent(done);
     });
-    while (MsgWaitForMultipleObjects(1, &done, FALSE, 10000, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
-        MSG msg;
-        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-    }
+    HandleSentMessagesUntil(done);
     other.join();
     CloseHandle(done);
 }
@@ -314,27 +320,6 @@ void __cdecl ReadVendorControlAfterAWhile(unsigned char *, int32_t *)
     g_callbackDone = true;
 }
 
-// A procedure the host puts above the library's on its window, forwarding everything.
-class Overlay {
-public:
-    explicit Overlay(HWND window)
-    {
-        instance_ = this;
-        below_ = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Proc)));
-    }
-    std::vector<LPARAM> statuses; // the status messages it saw
-
-private:
-    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-    {
-        if (message == WM_COMMAND && LOWORD(wParam) == UVCCAM_STATUS_COMMAND_ID)
-            instance_->statuses.push_back(lParam);
-        return CallWindowProcW(instance_->below_, window, message, wParam, lParam);
-    }
-    static inline Overlay *instance_ = nullptr;
-    WNDPROC below_ = nullptr;
-};
 } // namespace
 
 // The host's FrameCallback reads a control while the host's thread stops the graph that delivered
@@ -429,7 +414,7 @@ TEST_F(Threading, AHeldStatusReachesAProcedureAboveTheLibrarysOnce)
     const VcamDevice camera = devices.Add(VCAM_MODEL_SUPPORTED);
     ASSERT_EQ(Open(camera), -1);
     ASSERT_EQ(UVCCAM_FN(dll, StartPreview)(), 0);
-    Overlay overlay(window.Handle());
+    WindowOverlay overlay(window.Handle());
     g_heard.clear();
     ASSERT_EQ(VcamHoldNextStop(camera.id, 3000), 0);
     std::thread system([&] {
@@ -442,7 +427,7 @@ TEST_F(Threading, AHeldStatusReachesAProcedureAboveTheLibrarysOnce)
 
     EXPECT_EQ(Statuses(), (std::vector<int32_t>{UVCCAM_STATUS_PREVIEW_STOPPED,
                                                 UVCCAM_STATUS_DEVICE_ARRIVED}));
-    EXPECT_EQ(overlay.statuses, std::vector<LPARAM>{UVCCAM_STATUS_DEVICE_ARRIVED});
+    EXPECT_EQ(overlay.Statuses(), std::vector<LPARAM>{UVCCAM_STATUS_DEVICE_ARRIVED});
     ASSERT_EQ(window.Commands().size(), 1u);
     EXPECT_EQ(window.Commands()[0].lParam, UVCCAM_STATUS_DEVICE_ARRIVED);
 }
@@ -498,10 +483,7 @@ TEST_F(Threading, AHeldCloseOnAThreadThatStopsHandlingMessagesStillClosesTheCame
     ASSERT_TRUE(WaitForSentMessage()); // the status is on its way
     EXPECT_EQ(UVCCAM_FN(dll, StopPreview)(), 0);
     // Sent messages only, until the notification thread is done with the removal.
-    while (MsgWaitForMultipleObjects(1, &sent, FALSE, 10000, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
-        MSG msg;
-        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-    }
+    HandleSentMessagesUntil(sent);
     system.join();
     CloseHandle(sent);
     ASSERT_EQ(Statuses(), std::vector<int32_t>{UVCCAM_STATUS_PREVIEW_STOPPED});

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "uvccam.h"
+
 namespace {
 constexpr wchar_t kClassName[] = L"uvccamTestHostWindow";
 constexpr UINT kSentinelMessage = WM_APP + 0x3A7;
@@ -70,6 +72,30 @@ bool HostWindow::AwaitSentinel()
         return false;
     const unsigned expected = ++sentinelsPosted_;
     return PumpUntil([&] { return sentinelsCome_ >= expected; });
+}
+
+WindowOverlay::WindowOverlay(HWND window)
+{
+    instance_ = this;
+    below_ = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Proc)));
+}
+
+LRESULT CALLBACK WindowOverlay::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_COMMAND)
+        instance_->commands_.push_back({wParam, lParam});
+    return CallWindowProcW(instance_->below_, window, message, wParam, lParam);
+}
+
+std::vector<LPARAM> WindowOverlay::Statuses() const
+{
+    std::vector<LPARAM> statuses;
+    for (const HostWindow::Command &command : commands_) {
+        if (LOWORD(command.wParam) == UVCCAM_STATUS_COMMAND_ID)
+            statuses.push_back(command.lParam);
+    }
+    return statuses;
 }
 
 bool PumpUntil(const std::function<bool()> &condition, DWORD timeoutMs)

@@ -35,6 +35,22 @@ private:
     unsigned sentinelsCome_ = 0;
 };
 
+// A procedure a host (or a framework) puts above the library's on a window, forwarding every
+// message; it notes the WM_COMMAND messages it saw. One at a time.
+class WindowOverlay {
+public:
+    explicit WindowOverlay(HWND window);
+    int Commands() const { return static_cast<int>(commands_.size()); }
+    // The status codes (lParam) of the status messages (WM_COMMAND 1100) it saw.
+    std::vector<LPARAM> Statuses() const;
+
+private:
+    static LRESULT CALLBACK Proc(HWND, UINT, WPARAM, LPARAM);
+    static inline WindowOverlay *instance_ = nullptr;
+    WNDPROC below_ = nullptr;
+    std::vector<HostWindow::Command> commands_;
+};
+
 // Pumps this thread's messages until condition() holds or timeoutMs passes; true when it held.
 bool PumpUntil(const std::function<bool()> &condition, DWORD timeoutMs = 5000);
 

@@ -128,28 +128,6 @@ TEST_F(HostInitTest, DeinitializeDShowLeavesTheWindowForwarding)
 }
 
 namespace {
-// A procedure the host (or a framework) puts above the library's, forwarding everything.
-class Overlay {
-public:
-    explicit Overlay(HWND window)
-    {
-        instance_ = this;
-        below_ = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Proc)));
-    }
-    int Commands() const { return commands_; }
-
-private:
-    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-    {
-        if (message == WM_COMMAND)
-            ++instance_->commands_;
-        return CallWindowProcW(instance_->below_, window, message, wParam, lParam);
-    }
-    static inline Overlay *instance_ = nullptr;
-    WNDPROC below_ = nullptr;
-    int commands_ = 0;
-};
 
 WNDPROC ProcedureOf(HWND window)
 {
@@ -161,7 +139,7 @@ TEST_F(HostInitTest, AProcedureAboveOursKeepsTheChainOnARepeatedCall)
 {
     HostWindow window;
     ASSERT_EQ(InitializeDShow(window.Handle(), RecordStatus, IgnoreFrame), UVCCAM_OK);
-    Overlay overlay(window.Handle());
+    WindowOverlay overlay(window.Handle());
     ASSERT_EQ(InitializeDShow(window.Handle(), RecordStatus, IgnoreFrame), UVCCAM_OK);
     EXPECT_NE(ProcedureOf(window.Handle()), DeviceStatusProc); // the overlay stays on top
 
@@ -177,7 +155,7 @@ TEST_F(HostInitTest, AWindowLeftUnderAnotherProcedureStillReachesItsOwn)
     HostWindow first;
     HostWindow second;
     ASSERT_EQ(InitializeDShow(first.Handle(), RecordStatus, IgnoreFrame), UVCCAM_OK);
-    Overlay overlay(first.Handle());
+    WindowOverlay overlay(first.Handle());
     ASSERT_EQ(InitializeDShow(second.Handle(), RecordStatus, IgnoreFrame), UVCCAM_OK);
 
     // The first window's messages reach its own procedure, never the second's.
@@ -207,7 +185,7 @@ TEST_F(HostInitTest, AWindowTheLibraryLeftTurnsNoStatusIntoACallback)
         HostWindow first;
         HostWindow second;
         ASSERT_EQ(InitializeDShow(first.Handle(), RecordStatus, IgnoreFrame), UVCCAM_OK);
-        std::optional<Overlay> overlay;
+        std::optional<WindowOverlay> overlay;
         if (overlaid)
             overlay.emplace(first.Handle());
         ASSERT_EQ(InitializeDShow(second.Handle(), RecordStatus, IgnoreFrame), UVCCAM_OK);

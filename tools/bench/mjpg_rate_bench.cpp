@@ -22,6 +22,7 @@
 // The filter classes MinGW-w64 does not declare, instantiated here.
 #include <initguid.h>
 
+#include "bench_camera.h"
 #include "bench_timing.h"
 #include "com_holders.h"
 #include "platform_extras.h"
@@ -86,26 +87,10 @@ ComPtr<IPin> PinOf(IBaseFilter *filter, int index)
 
 ComPtr<IBaseFilter> BindCamera(const wchar_t *path)
 {
-    ComPtr<ICreateDevEnum> devices;
-    ComPtr<IEnumMoniker> monikers;
-    if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER,
-                                IID_PPV_ARGS(&devices))) ||
-        devices->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, &monikers, 0) != S_OK)
-        return nullptr;
-    ComPtr<IMoniker> moniker;
-    while (monikers->Next(1, moniker.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
-        ComPtr<IPropertyBag> bag;
-        VariantHolder value;
-        value->vt = VT_BSTR;
-        const bool match =
-            SUCCEEDED(moniker->BindToStorage(nullptr, nullptr, IID_PPV_ARGS(&bag))) &&
-            SUCCEEDED(bag->Read(L"DevicePath", value.Get(), nullptr)) && value->vt == VT_BSTR &&
-            wcscmp(value->bstrVal, path) == 0;
-        ComPtr<IBaseFilter> filter;
-        if (match && SUCCEEDED(moniker->BindToObject(nullptr, nullptr, IID_PPV_ARGS(&filter))))
-            return filter;
-    }
-    return nullptr;
+    ComPtr<IBaseFilter> filter;
+    if (ComPtr<IMoniker> moniker = CameraMoniker(path))
+        moniker->BindToObject(nullptr, nullptr, IID_PPV_ARGS(&filter));
+    return filter;
 }
 
 // One mode: a capability and one interval of its frame-rate list.
