@@ -498,7 +498,16 @@ UVCCAM_API double UVCCAM_CALL GetAverageFrameRate(void);
 
 /* Lists the formats of the video pin (stillPin 0) or the still pin (other values). With a null
  * records pointer: answers how many records a filling call needs. With records: fills them and
- * answers 0. -2 no device open; -1 failure. */
+ * answers 0. -2 no device open; -1 failure.
+ * Only FORMAT_VideoInfo capabilities are listed (the video pin: one record per frame rate of each;
+ * the still pin: one per capability, at its default rate); those of other format types, such as
+ * the FORMAT_VideoInfo2 duplicates many cameras offer beside each VideoInfo format, are not.
+ * The still pin's count is the pin's whole capability count, of every format type, once it has
+ * one VideoInfo capability (else 0): for a camera that also offers VideoInfo2 types it is more
+ * than filling writes (a camera of 5 still formats, each also as VideoInfo2, answers 10 and fills
+ * 5). Filling writes from the first record on and leaves the rest as they were: zero the block
+ * first, and the written records are those whose width is above 0. The video pin's count is
+ * exactly what filling writes. */
 UVCCAM_API int32_t UVCCAM_CALL GetImageProperty(int32_t stillPin, ImageProperty *records);
 
 /* Selects a format (normally one GetImageProperty listed): stops the preview, rebuilds the graph

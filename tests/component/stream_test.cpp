@@ -332,9 +332,7 @@ TEST_F(Stream, ARebuildThatFailsLeavesThePreviewStopped)
     EXPECT_EQ(g_statuses, (std::vector<int32_t>{3, 4})); // stopped, never started again
     EXPECT_EQ(GraphState(), State_Stopped);
     EXPECT_FALSE(Connected(g_pCameraCapturePin.Get()));
-    // At 30 frames a second a running pin would deliver several frames within the wait.
-    const LONG frames = camera.FramesDelivered(VCAM_PIN_CAPTURE);
-    EXPECT_FALSE(PumpUntil([&] { return camera.FramesDelivered(VCAM_PIN_CAPTURE) > frames; }, 300))
+    EXPECT_EQ(VcamStreamingThreads(camera.path.c_str(), VCAM_PIN_CAPTURE), 0)
         << "the capture pin streams again";
     EXPECT_EQ(Current(0), (Listed{"YUY2", 640, 480, 30})); // the pin took the format
 

@@ -129,13 +129,12 @@ TEST_F(DeviceLifecycle, PreviewStartsStopsAndReportsInOrder)
     ASSERT_EQ(Start(), 0);
     EXPECT_TRUE(PumpUntil([&] { return camera.FramesDelivered(VCAM_PIN_CAPTURE) >= 5; }));
     EXPECT_EQ(Start(), 0); // the graph is run again, and the host hears it again
+    EXPECT_EQ(VcamStreamingThreads(camera.path.c_str(), VCAM_PIN_CAPTURE), 1);
     EXPECT_EQ(Stop(), 0);
     EXPECT_EQ(g_statuses, (std::vector<int32_t>{3, 3, 4}));
 
-    // Stopped means no more frames.
-    const LONG frames = camera.FramesDelivered(VCAM_PIN_CAPTURE);
-    PumpFor(200);
-    EXPECT_EQ(camera.FramesDelivered(VCAM_PIN_CAPTURE), frames);
+    // Stopped means no more frames: the camera's streaming thread has ended.
+    EXPECT_EQ(VcamStreamingThreads(camera.path.c_str(), VCAM_PIN_CAPTURE), 0);
 
     EXPECT_EQ(Close(), 0);
     EXPECT_EQ(Close(), -2);

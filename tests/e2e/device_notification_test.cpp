@@ -193,11 +193,10 @@ TEST_F(DeviceNotification, AClosedPreviewThatAnArrivalInterruptedLeavesNoPreview
     ASSERT_EQ(UVCCAM_FN(dll, StartPreview)(), 0);
     const VcamDevice arriving = devices.PlugIn(VCAM_MODEL_OTHER_VENDOR);
     ASSERT_TRUE(PumpUntil([&] { return Statuses().back() == UVCCAM_STATUS_DEVICE_ARRIVED; }));
+    EXPECT_EQ(VcamStreamingThreads(camera.path.c_str(), VCAM_PIN_CAPTURE), 1);
     EXPECT_EQ(UVCCAM_FN(dll, DeinitializeDevice)(), 0);
-    // The stream stopped with the close.
-    const LONG frames = camera.FramesDelivered(VCAM_PIN_CAPTURE);
-    PumpFor(200);
-    EXPECT_EQ(camera.FramesDelivered(VCAM_PIN_CAPTURE), frames);
+    // The stream stopped with the close: the camera's streaming thread has ended.
+    EXPECT_EQ(VcamStreamingThreads(camera.path.c_str(), VCAM_PIN_CAPTURE), 0);
 
     // The next camera has no preview running until it starts one.
     ASSERT_EQ(Open(camera), -1);
@@ -274,6 +273,59 @@ TEST_F(DeviceNotification, AHostWindowTheLibraryCouldNotSubclassStillSeesTheUnpl
     EXPECT_TRUE(StillInTheApartment());
     ASSERT_EQ(UVCCAM_FN(dll, InitializeDShow)(window.Handle(), RecordStatus, IgnoreFrame), 0);
     EXPECT_TRUE(VcamLibrary::Instance().WaitForNoLiveObjects());
+}
+
+// The camera's filter posts EC_DEVICE_LOST to the library's graph when it is unplugged. The
+// library's unplug path is the device notification, so the event changes nothing: the same
+// statuses, the same close and the same debugger lines as for a camera whose driver posts none.
+TEST_F(DeviceNotification, TheGraphsDeviceLostEventChangesNothingOfTheUnplug)
+{
+    struct Unplugged {
+        std::vector<int32_t> statuses;
+        std::vector<std::wstring> lines;
+        LONG events = -1;
+        int threads = -1;
+        int32_t closeAfter = 0;
+    };
+    auto unplug = [&](bool postEvent) {
+        Unplugged run;
+        // The same camera both times, so the lines name the same path.
+        VcamCameraOptions options;
+        VcamDefaultCameraOptions(&options);
+        options.serial = L"LOSTEVENT1";
+        wchar_t path[512] = {};
+        const VcamDevice camera{VcamAddCamera(&options, path, 512), path};
+        EXPECT_GE(camera.id, 0);
+        EXPECT_EQ(VcamPostDeviceLost(camera.id, postEvent ? 1 : 0), 0);
+        EXPECT_EQ(Open(camera), -1);
+        EXPECT_EQ(UVCCAM_FN(dll, StartPreview)(), 0);
+        EXPECT_TRUE(PumpUntil([&] { return camera.FramesDelivered(VCAM_PIN_CAPTURE) >= 1; }));
+        g_heard.clear();
+        {
+            LogCapture log;
+            devices.Unplug(camera);
+            EXPECT_TRUE(WaitForStatuses(1));
+            // The close the removal asked for has run on this thread.
+            EXPECT_TRUE(window.AwaitSentinel());
+            run.lines = log.Lines();
+        }
+        run.statuses = Statuses();
+        run.events = VcamDeviceLostEvents(camera.id);
+        run.threads = VcamStreamingThreads(path, VCAM_PIN_CAPTURE);
+        run.closeAfter = UVCCAM_FN(dll, DeinitializeDevice)();
+        VcamRemoveDevice(camera.id);
+        return run;
+    };
+    const Unplugged quiet = unplug(false), told = unplug(true);
+    EXPECT_EQ(quiet.events, 0);
+    EXPECT_EQ(told.events, 1) << "the library's graph took the event";
+    EXPECT_EQ(told.statuses, std::vector<int32_t>{UVCCAM_STATUS_OPEN_DEVICE_REMOVED});
+    EXPECT_EQ(told.statuses, quiet.statuses);
+    EXPECT_EQ(told.closeAfter, -2) << "closed by the library";
+    EXPECT_EQ(told.closeAfter, quiet.closeAfter);
+    EXPECT_EQ(told.threads, 0);
+    EXPECT_FALSE(told.lines.empty());
+    EXPECT_EQ(told.lines, quiet.lines);
 }
 
 // Last: DeinitializeDShow ends the notifications for the rest of the process.

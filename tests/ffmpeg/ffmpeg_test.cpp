@@ -256,11 +256,6 @@ TEST_F(Ffmpeg, GetsTheDeclaredMjpgRates)
     }
 }
 
-// The camera for uvccam's --camera: its path up to the interface class (the instance names it).
-std::string Selector(const std::wstring &path)
-{
-    return Narrow(path.substr(0, path.find(L"#{")));
-}
 
 // One client at a time, as the class driver allows: the library's preview in one process, then
 // ffmpeg in another; then the other way round. A client that dies while streaming frees it.
@@ -272,7 +267,7 @@ TEST_F(Ffmpeg, OneClientAtATimeWithTheLibrary)
                                               "-i",           "video=ffmpeg Shared Camera",
                                               "-t",           "30",       "-f",      "null", "-"};
     {
-        ToolProcess preview({"--camera", Selector(path), "preview", "--seconds", "8"});
+        ToolProcess preview({"--camera", Narrow(path), "preview", "--seconds", "8"});
         ASSERT_TRUE(preview.WaitForOutput("previewing", 30000));
         ToolProcess refused(kFfmpeg, capture);
         EXPECT_TRUE(refused.WaitForErrorOutput("Could not run graph", 30000));
@@ -287,13 +282,13 @@ TEST_F(Ffmpeg, OneClientAtATimeWithTheLibrary)
     {
         ToolProcess ffmpeg(kFfmpeg, capture);
         ASSERT_TRUE(ffmpeg.WaitForErrorOutput("frame=", 30000));
-        ToolResult refused = RunTool({"--camera", Selector(path), "still", still, "--timeout", "3"});
+        ToolResult refused = RunTool({"--camera", Narrow(path), "still", still, "--timeout", "3"});
         EXPECT_EQ(refused.exitCode, 1u) << refused.err;
         EXPECT_FALSE(ffmpeg.Ended()) << "ffmpeg lost the camera to the second client";
         // ffmpeg dies with the camera in its hands.
         ffmpeg.Kill();
     }
-    ToolResult freed = RunTool({"--camera", Selector(path), "still", still, "--timeout", "10"});
+    ToolResult freed = RunTool({"--camera", Narrow(path), "still", still, "--timeout", "10"});
     EXPECT_EQ(freed.exitCode, 0u) << freed.err;
     DeleteFileW(WidePath(still).c_str());
 }

@@ -293,11 +293,12 @@ TEST_F(VcamGraph, PreviewRendersStillDecodesStopEndsStreamingAndNothingLeaks)
         EXPECT_EQ(stillHeight, 720);
         EXPECT_TRUE(WriteFileBytes(TestOutputPath(L"graph_still.jpg"), still.data(), still.size()));
 
-        // Stop ends streaming: no frame arrives afterwards.
+        // Stop ends streaming: the pins' threads have ended when it returns, so no frame follows.
+        EXPECT_EQ(VcamStreamingThreads(camera.path.c_str(), VCAM_PIN_CAPTURE), 1);
+        EXPECT_EQ(VcamStreamingThreads(camera.path.c_str(), VCAM_PIN_STILL), 1);
         ASSERT_TRUE(SUCCEEDED(g.control->Stop()));
-        const LONG stopped = camera.FramesDelivered(VCAM_PIN_CAPTURE);
-        PumpFor(300);
-        EXPECT_EQ(camera.FramesDelivered(VCAM_PIN_CAPTURE), stopped);
+        EXPECT_EQ(VcamStreamingThreads(camera.path.c_str(), VCAM_PIN_CAPTURE), 0);
+        EXPECT_EQ(VcamStreamingThreads(camera.path.c_str(), VCAM_PIN_STILL), 0);
         Release(g);
     }
     EXPECT_TRUE(devices.Vcam().WaitForNoLiveObjects());
@@ -411,9 +412,9 @@ TEST_F(VcamGraph, UnpluggingWhileThePreviewRendersStopsTheStreamAndTheGraphStill
     ASSERT_NO_FATAL_FAILURE(Run(g));
     ASSERT_TRUE(PumpUntil([&] { return camera.FramesDelivered(VCAM_PIN_CAPTURE) >= 5; }));
     ASSERT_EQ(VcamUnplug(camera.id), 0);
-    const LONG frames = camera.FramesDelivered(VCAM_PIN_CAPTURE);
-    PumpFor(250);
-    EXPECT_EQ(camera.FramesDelivered(VCAM_PIN_CAPTURE), frames);
+    // The streams ended before the unplug returned: no frame follows.
+    EXPECT_EQ(VcamStreamingThreads(camera.path.c_str(), VCAM_PIN_CAPTURE), 0);
+    EXPECT_EQ(VcamStreamingThreads(camera.path.c_str(), VCAM_PIN_STILL), 0);
     EXPECT_EQ(g.videoControl->SetMode(g.stillPin.Get(), VideoControlFlag_Trigger),
               VCAM_E_DEVICE_REMOVED);
     Release(g);

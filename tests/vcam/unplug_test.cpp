@@ -223,11 +223,11 @@ TEST_F(VcamUnplugTest, UnpluggingARunningDeviceStopsItsStream)
     ASSERT_EQ(graph.As(&control), S_OK);
     ASSERT_TRUE(SUCCEEDED(control->Run()));
     ASSERT_TRUE(PumpUntil([&] { return camera.FramesDelivered(VCAM_PIN_CAPTURE) >= 3; }));
+    EXPECT_EQ(VcamStreamingThreads(camera.path.c_str(), VCAM_PIN_CAPTURE), 1);
 
     ASSERT_EQ(VcamUnplug(camera.id), 0);
-    const LONG frames = camera.FramesDelivered(VCAM_PIN_CAPTURE);
-    PumpFor(250);
-    EXPECT_EQ(camera.FramesDelivered(VCAM_PIN_CAPTURE), frames);
+    // The stream ended before the unplug returned: no frame follows.
+    EXPECT_EQ(VcamStreamingThreads(camera.path.c_str(), VCAM_PIN_CAPTURE), 0);
     EXPECT_TRUE(SUCCEEDED(control->Stop()));
     graph->RemoveFilter(sink.Get());
     graph->RemoveFilter(filter.Get());

@@ -350,7 +350,13 @@ int main(int argc, char **argv)
     VcamRegisterServer();
     VcamRemoveAllDevices();
     wchar_t path[512] = {};
-    const int device = VcamAddDevice(VCAM_MODEL_SUPPORTED, nullptr, L"Bench Camera", path, 512);
+    // A sensor that starts at once: the figures are the library's and the platform's, not the
+    // camera's start-up delay.
+    VcamCameraOptions options;
+    VcamDefaultCameraOptions(&options);
+    options.name = L"Bench Camera";
+    options.startupDelayMs = 0;
+    const int device = VcamAddCamera(&options, path, 512);
     const std::string narrowPath(path, path + wcslen(path));
 
     WNDCLASSEXW wc = {};

@@ -169,6 +169,11 @@ typedef struct VcamStandingFaults {
  * with replyStatus -1 clears them. 0, or -1. */
 VCAM_API int __cdecl VcamSetStandingFaults(const wchar_t *path, const VcamStandingFaults *faults);
 
+/* Whether the device's filters post EC_DEVICE_LOST to their graphs when it is unplugged and
+ * plugged in again: non-zero (the default) as the class driver does, 0 as a driver that only
+ * announces the removal to windows. 0, or -1. */
+VCAM_API int __cdecl VcamPostDeviceLost(int id, int post);
+
 /* The next Stop of a filter of the device that is running or paused first handles the messages
  * other threads send to the stopping thread's windows, until one has been handled or ms passed
  * (as a driver's stop that waits for the hardware does, in an apartment that pumps). */
@@ -226,6 +231,19 @@ VCAM_API LONG __cdecl VcamLiveObjects(void);
 VCAM_API LONG __cdecl VcamFilterReleasesOnThread(int id, DWORD threadId);
 /* Samples delivered downstream on a pin of the device since it was added. */
 VCAM_API LONG __cdecl VcamFramesDelivered(int id, int pin);
+/* How many filters of the camera path (letter case aside) in this process, plugged in or not,
+ * have a streaming thread of pin running now; -1 for a null path or another pin. A filter's thread
+ * has ended when its Stop (or the unplug) returns, so once this answers 0 the pin sends nothing
+ * until a filter streams again: the sign that nothing more comes, without waiting. Standing
+ * cameras count too. */
+VCAM_API int __cdecl VcamStreamingThreads(const wchar_t *path, int pin);
+/* The last still the device's still pin delivered, as it left the pin: copies up to capacity
+ * bytes to buffer (may be null with capacity 0) and answers the still's size, 0 before the first
+ * still; -1 for an unknown device or a negative capacity. */
+VCAM_API int __cdecl VcamCopyLastStill(int id, BYTE *buffer, int capacity);
+/* EC_DEVICE_LOST events (either parameter) that the device's filters posted to their graphs and
+ * the graphs accepted; -1 for an unknown device. */
+VCAM_API LONG __cdecl VcamDeviceLostEvents(int id);
 
 #ifdef __cplusplus
 }

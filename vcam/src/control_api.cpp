@@ -331,6 +331,36 @@ LONG __cdecl VcamLiveObjects(void)
     return LiveObjectCount();
 }
 
+int __cdecl VcamStreamingThreads(const wchar_t *path, int pin)
+{
+    if (path == nullptr || (pin != VCAM_PIN_CAPTURE && pin != VCAM_PIN_STILL))
+        return -1;
+    return static_cast<int>(StreamingThreads(path, pin));
+}
+
+int __cdecl VcamCopyLastStill(int id, BYTE *buffer, int capacity)
+{
+    std::shared_ptr<Device> device = FindDevice(id);
+    if (device == nullptr || capacity < 0 || (buffer == nullptr && capacity > 0))
+        return -1;
+    const std::vector<BYTE> still = device->LastStill();
+    if (capacity > 0 && !still.empty())
+        std::memcpy(buffer, still.data(),
+                    std::min(still.size(), static_cast<std::size_t>(capacity)));
+    return static_cast<int>(still.size());
+}
+
+int __cdecl VcamPostDeviceLost(int id, int post)
+{
+    return WithDevice(id, [&](Device &d) { d.SetPostDeviceLost(post != 0); });
+}
+
+LONG __cdecl VcamDeviceLostEvents(int id)
+{
+    std::shared_ptr<Device> device = FindDevice(id);
+    return device == nullptr ? -1 : device->DeviceLostPosted();
+}
+
 LONG __cdecl VcamFramesDelivered(int id, int pin)
 {
     if (pin != VCAM_PIN_CAPTURE && pin != VCAM_PIN_STILL)

@@ -175,4 +175,16 @@ LONG Device::FilterReleasesOn(DWORD thread)
     return it == releasesByThread_.end() ? 0 : it->second;
 }
 
+void Device::KeepStill(std::vector<BYTE> still)
+{
+    std::lock_guard<std::mutex> lock(stillMutex_);
+    lastStill_ = std::move(still);
+}
+
+std::vector<BYTE> Device::LastStill()
+{
+    std::lock_guard<std::mutex> lock(stillMutex_);
+    return lastStill_;
+}
+
 } // namespace vcam

@@ -89,6 +89,9 @@ public:
     bool RefuseTrigger() const { return refuseTrigger_.load(); }
     void SetFailFrameRateList(bool fail) { failFrameRateList_ = fail; }
     bool FailFrameRateList() const { return failFrameRateList_.load(); }
+    // Whether the device's filters tell their graphs of an unplug and a re-plug (EC_DEVICE_LOST).
+    void SetPostDeviceLost(bool post) { postDeviceLost_ = post; }
+    bool PostDeviceLost() const { return postDeviceLost_.load(); }
     void SetHoldNextStop(DWORD ms) { holdNextStopMs_ = ms; }
     // The hold of the next stop, once: 0 when none was asked for.
     DWORD TakeStopHold() { return holdNextStopMs_.exchange(0); }
@@ -104,6 +107,15 @@ public:
     LONG FilterReleasesOn(DWORD thread);
     void CountDelivered(int pin) { ++delivered_[pin & 1]; }
     LONG Delivered(int pin) const { return delivered_[pin & 1].load(); }
+    // A pin's streaming thread of one of the device's filters has started, or has ended (joined).
+    void CountStreamStart(int pin) { ++streaming_[pin & 1]; }
+    void CountStreamEnd(int pin) { --streaming_[pin & 1]; }
+    LONG Streaming(int pin) const { return streaming_[pin & 1].load(); }
+    // The bytes of the last still the still pin sent.
+    void KeepStill(std::vector<BYTE> still);
+    std::vector<BYTE> LastStill();
+    void CountDeviceLostPosted() { ++deviceLostPosted_; }
+    LONG DeviceLostPosted() const { return deviceLostPosted_.load(); }
 
 private:
     const int id_;
@@ -132,6 +144,7 @@ private:
     std::atomic<bool> refuseTrigger_{false};
     std::atomic<bool> failFrameRateList_{false};
     std::atomic<DWORD> holdNextStopMs_{0};
+    std::atomic<bool> postDeviceLost_{true};
 
     std::mutex releasesMutex_;
     std::map<DWORD, LONG> releasesByThread_;
@@ -140,6 +153,10 @@ private:
     std::vector<VcamWireRecord> wireLog_;
 
     std::atomic<LONG> delivered_[2] = {0, 0};
+    std::atomic<LONG> streaming_[2] = {0, 0};
+    std::atomic<LONG> deviceLostPosted_{0};
+    std::mutex stillMutex_;
+    std::vector<BYTE> lastStill_;
 };
 
 } // namespace vcam

@@ -373,6 +373,16 @@ std::shared_ptr<Device> UnplugDevice(int id)
     return device;
 }
 
+LONG StreamingThreads(const std::wstring &path, int pin)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    LONG threads = 0;
+    for (const auto &[id, entry] : g_devices)
+        if (SamePath(entry.device->Path(), path))
+            threads += entry.device->Streaming(pin);
+    return threads;
+}
+
 std::vector<ListedCamera> ListCameras()
 {
     std::vector<ListedCamera> cameras;

@@ -65,6 +65,10 @@ void RemoveAllDevices();
 // Unplug: removes the registration and stops the device, but keeps it for observation.
 std::shared_ptr<Device> UnplugDevice(int id);
 
+// The streaming threads of pin that run now in this process's filters of the camera path (letter
+// case aside), over its devices plugged in or not.
+LONG StreamingThreads(const std::wstring &path, int pin);
+
 // Every camera entry of the prefix: plugged in, then unplugged (standing cameras only).
 struct ListedCamera {
     DeviceKey key;

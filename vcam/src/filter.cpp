@@ -306,25 +306,28 @@ void CaptureFilter::OnDeviceRemoved()
         pin->Deactivate();
     // A removed camera streams to nobody: the next client of a camera plugged in again may run.
     claim_.Release();
-    NotifyGraph(EC_DEVICE_LOST, reinterpret_cast<LONG_PTR>(static_cast<IBaseFilter *>(this)), 0);
+    TellGraphDeviceLost(0);
 }
 
 void CaptureFilter::OnDeviceBack()
 {
     std::lock_guard<std::recursive_mutex> lock(lock_);
-    NotifyGraph(EC_DEVICE_LOST, reinterpret_cast<LONG_PTR>(static_cast<IBaseFilter *>(this)), 1);
+    TellGraphDeviceLost(1);
 }
 
-void CaptureFilter::NotifyGraph(long code, LONG_PTR param1, LONG_PTR param2)
+void CaptureFilter::TellGraphDeviceLost(LONG_PTR pluggedIn)
 {
     // Under the filter's lock, so the graph cannot leave (JoinFilterGraph(null)) meanwhile. The
     // filter's IUnknown goes uncounted, as the graph holds the filter and FreeEventParams of the
     // platform's graph releases nothing.
-    if (graph_ == nullptr)
+    if (graph_ == nullptr || !device_->PostDeviceLost())
         return;
     ComPtr<IMediaEventSink> sink;
-    if (SUCCEEDED(graph_->QueryInterface(IID_PPV_ARGS(&sink))) && sink != nullptr)
-        sink->Notify(code, param1, param2);
+    if (SUCCEEDED(graph_->QueryInterface(IID_PPV_ARGS(&sink))) && sink != nullptr &&
+        SUCCEEDED(sink->Notify(EC_DEVICE_LOST,
+                               reinterpret_cast<LONG_PTR>(static_cast<IBaseFilter *>(this)),
+                               pluggedIn)))
+        device_->CountDeviceLostPosted();
 }
 
 } // namespace vcam

@@ -119,8 +119,9 @@ private:
     std::wstring name_;
     StreamClaim claim_; // held while paused or running
 
-    // Posts an event to the graph the filter is in, through its IMediaEventSink.
-    void NotifyGraph(long code, LONG_PTR param1, LONG_PTR param2);
+    // Posts EC_DEVICE_LOST (0 removed, 1 plugged in again) to the graph the filter is in, through
+    // its IMediaEventSink, unless the device is set to keep quiet.
+    void TellGraphDeviceLost(LONG_PTR pluggedIn);
 
     std::mutex clockMutex_;
     ComPtr<IReferenceClock> clock_;

@@ -116,6 +116,13 @@ std::vector<std::uint8_t> RenderRgb24(int width, int height, std::uint64_t frame
     return rgb;
 }
 
+void PrepareFrame(PixelFormat format, int width, int height, std::uint64_t frame,
+                  const FrameStyle &style)
+{
+    if (format == PixelFormat::Mjpg)
+        MjpgFramesOf(width, height).Prepare(frame, style);
+}
+
 std::size_t RenderFrame(PixelFormat format, int width, int height, std::uint64_t frame,
                         std::uint8_t *buffer, std::size_t capacity, const FrameStyle &style)
 {

@@ -47,6 +47,11 @@ std::size_t RenderFrame(PixelFormat format, int width, int height, std::uint64_t
                         std::uint8_t *buffer, std::size_t capacity,
                         const FrameStyle &style = FrameStyle());
 
+// Does ahead what the first RenderFrame of a frame may cost beyond copying bytes (an MJPG size's
+// first frame codes its whole picture); nothing for the other formats.
+void PrepareFrame(PixelFormat format, int width, int height, std::uint64_t frame,
+                  const FrameStyle &style = FrameStyle());
+
 // The pattern as packed RGB24, top row first (the encoder's input, and a test's reference).
 std::vector<std::uint8_t> RenderRgb24(int width, int height, std::uint64_t frame,
                                       std::uint16_t camera = 0);

@@ -125,6 +125,13 @@ std::size_t MjpgFrames::Render(std::uint64_t frame, const FrameStyle &style, std
     return written;
 }
 
+void MjpgFrames::Prepare(std::uint64_t frame, const FrameStyle &style)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (Slot &slot : slots_)
+        Coded(slot, LookOf(slot, frame, style.camera), frame, style.camera);
+}
+
 MjpgFrames &MjpgFramesOf(int width, int height)
 {
     static std::mutex mutex;

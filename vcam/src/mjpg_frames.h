@@ -25,6 +25,8 @@ public:
     // Writes the JPEG of frame number frame into buffer; 0 when it does not fit in capacity.
     std::size_t Render(std::uint64_t frame, const FrameStyle &style, std::uint8_t *buffer,
                        std::size_t capacity);
+    // Codes what frame number frame needs that is not coded yet, so that its Render only copies.
+    void Prepare(std::uint64_t frame, const FrameStyle &style);
 
 private:
     // One MCU's place in the picture and what it depends on.

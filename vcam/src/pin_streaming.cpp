@@ -14,6 +14,14 @@ namespace vcam {
 namespace {
 // While paused, how often the capture thread looks at the filter's state again.
 constexpr DWORD kIdlePollMs = 50;
+
+FrameStyle StyleOf(const Device &device)
+{
+    FrameStyle style;
+    style.camera = device.Mark();
+    style.huffmanTables = device.Options().huffmanTables;
+    return style;
+}
 } // namespace
 
 HRESULT OutputPin::Activate()
@@ -37,6 +45,7 @@ HRESULT OutputPin::Activate()
         streamAllocator_.Reset();
         return HRESULT_FROM_WIN32(GetLastError());
     }
+    filter_.DevicePtr()->CountStreamStart(index_);
     return S_OK;
 }
 
@@ -50,6 +59,8 @@ void OutputPin::Deactivate()
     WaitHandlingSentMessages(thread_);
     CloseHandle(thread_);
     thread_ = nullptr;
+    // Counted once the thread has ended: from then on the pin sends nothing.
+    filter_.DevicePtr()->CountStreamEnd(index_);
     streamInput_.Reset();
     streamAllocator_.Reset();
 }
@@ -77,12 +88,9 @@ bool OutputPin::Deliver(std::uint64_t number, REFERENCE_TIME start, REFERENCE_TI
     if (FAILED(sample->GetPointer(&data)) || data == nullptr)
         return true;
     const FormatEntry &entry = formats_[streamFormat_.index];
-    const Device &device = *filter_.DevicePtr();
-    FrameStyle style;
-    style.camera = device.Mark();
-    style.huffmanTables = device.Options().huffmanTables;
+    Device &device = *filter_.DevicePtr();
     std::size_t written = RenderFrame(entry.format, entry.width, entry.height, number, data,
-                                      static_cast<std::size_t>(sample->GetSize()), style);
+                                      static_cast<std::size_t>(sample->GetSize()), StyleOf(device));
     if (written == 0)
         return true; // the picture did not fit: the frame is dropped, as a camera drops one
     sample->SetActualDataLength(static_cast<long>(written));
@@ -94,11 +102,18 @@ bool OutputPin::Deliver(std::uint64_t number, REFERENCE_TIME start, REFERENCE_TI
     sample->SetMediaTime(&mediaStart, &mediaStop);
     sample->SetSyncPoint(TRUE);
     sample->SetDiscontinuity(discontinuity ? TRUE : FALSE);
+    // A still is kept as it leaves the pin, before downstream may touch the buffer.
+    std::vector<BYTE> still;
+    if (index_ == 1)
+        still.assign(data, data + written);
     // S_FALSE asks for no more samples for now (a one-shot grabber, a stopping renderer); a live
     // source carries on all the same.
     HRESULT hr = streamInput_->Receive(sample.Get());
-    if (hr == S_OK || hr == S_FALSE)
-        filter_.DevicePtr()->CountDelivered(index_);
+    if (hr == S_OK || hr == S_FALSE) {
+        if (index_ == 1)
+            device.KeepStill(std::move(still));
+        device.CountDelivered(index_);
+    }
     return true;
 }
 
@@ -114,6 +129,10 @@ void OutputPin::StreamLoop()
     REFERENCE_TIME due = 0;
     // The first frame of a run is marked as a break in the stream, also when it is waited for.
     bool discontinuity = false;
+    // Coded while the graph starts, not when the first frame is due: the first MJPG frame of a
+    // size codes its whole picture, which takes a slow machine several frame intervals.
+    const FormatEntry &entry = formats_[streamFormat_.index];
+    PrepareFrame(entry.format, entry.width, entry.height, 0, StyleOf(*filter_.DevicePtr()));
     while (WaitForSingleObject(stop_.Get(), 0) != WAIT_OBJECT_0) {
         REFERENCE_TIME now = 0;
         if (!filter_.StreamTime(&now)) {
