@@ -165,8 +165,13 @@ TEST_F(SampleGrabberCallbackTest, AThrowingHostCallbackIsWrittenAndTheNextStillS
     EXPECT_EQ(callback.BufferCB(0.0, two, 2), S_OK);
     ASSERT_TRUE(g_received.WaitFor(1));
     EXPECT_EQ(g_received.Frames()[0], (std::vector<unsigned char>{8, 9}));
-    EXPECT_EQ(log.Lines(), (std::vector<std::wstring>{L"BufferCB...\r\n", L"BufferCB...\r\n",
-                                                      L"Exception BufferCB....\r\n"}));
+    // The streaming thread's second line and the delivery thread's exception line may come in
+    // either order; the exception line comes after the still that caused it.
+    const std::vector<std::wstring> lines = log.Lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], L"BufferCB...\r\n");
+    EXPECT_EQ(log.Count(L"BufferCB...\r\n"), 2u);
+    EXPECT_EQ(log.Count(L"Exception BufferCB....\r\n"), 1u);
 }
 
 // While the host's callback runs, the streaming thread goes on: it queues up to the most stills
