@@ -1,143 +1,105 @@
-// What the tool reads from the library's lines and says in words: the platform's code behind a
-// failure (the exports answer bare codes), whether it means "not supported" or "in use by another
-// application", and the failure line made of it.
+// What the tool says of a library failure: the library's own record of it (the text and the
+// platform's code GetLastFailureText and GetLastFailureCode give on the failing thread), the code
+// in words, "not supported" and "in use by another application" told apart, and the one line a
+// command ends with.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
-#include <thread>
-
-#include "call_lines.h"
 #include "errors.h"
-#include "library_log.h"
+#include "library.h"
 #include "numbers.h"
 #include "platform_errors.h"
 #include "uvccam.h"
 
 namespace {
 
-struct CodeCase {
-    std::vector<std::string> texts;
-    std::optional<uint32_t> code;
-};
-
-void PrintTo(const CodeCase &c, std::ostream *os)
-{
-    for (const std::string &text : c.texts)
-        *os << "'" << text << "' ";
-}
-
-class PlatformCode : public testing::TestWithParam<CodeCase> {
-};
-
-TEST_P(PlatformCode, IsTheLastFailingResultThatStandsAlone)
-{
-    EXPECT_EQ(cli::LastPlatformCode(GetParam().texts), GetParam().code);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    LibraryLines, PlatformCode,
-    testing::Values(
-        // The library's own forms: "0x%x %d", bare "%x", "hr = %x,".
-        CodeCase{{"GetCameraControlProperty GetRange 0x80070490 2"}, 0x80070490u},
-        CodeCase{{"StartPreview: hr = 800705aa, Error = 0"}, 0x800705AAu},
-        CodeCase{{"Unable to obtain extension unit 8007048f"}, 0x8007048Fu},
-        CodeCase{{"BuildPreviewGraph::Rendering the Smart Tee Preview Pin failed 0x80040217 0"},
-                 0x80040217u},
-        CodeCase{{"GetFirmwareVersion:: Unable to obtain firmware version, HRESULT = 0x80004005"},
-                 0x80004005u},
-        // The last one of several lines is the call's latest failure.
-        CodeCase{{"GetCameraControlProperty GetRange 0x80070490 2", "StartPreview ++",
-                  "StartPreview: hr = 800705aa, Error = 0", "StopPreview Succeed ++"},
-                 0x800705AAu},
-        // Successes, short numbers and the digits of paths, instance ids and GUIDs are none.
-        CodeCase{{"Error 0: Cannot run preview graph", "iCount ,  iSize. ... 9  128"},
-                 std::nullopt},
-        CodeCase{{"SetCameraControlProperty Set 0x00000001 0"}, std::nullopt},
-        CodeCase{{"GetDevicePathForMoniker : devicepath = \\\\?\\usb#vid_2bd9&pid_0011&mi_00#7&"
-                  "8a2b3c00&0&0000#{a5e8773d-8f56-11d0-a3b9-00a0c9223196}\\global "},
-                 std::nullopt},
-        CodeCase{{"value 1234567890abcdef80070490"}, std::nullopt}, CodeCase{{}, std::nullopt}));
-
-// The capture as the tool has it in every command: lines of this thread since the mark, none of
-// another thread's.
-class CallLines : public testing::Test {
+// The real library beside the test program (build/bin), for its texts and records.
+class LibraryFailures : public testing::Test {
 protected:
-    void SetUp() override { cli::StartLogCapture("", "call lines test"); }
-    void TearDown() override { cli::StopLogCapture(0); }
+    static void SetUpTestSuite() { cli::LoadUvccam(); }
 };
 
-TEST_F(CallLines, AreThisThreadsLinesSinceTheMark)
-{
-    OutputDebugStringW(L"before the call 0x80004005\r\n");
-    const cli::LibraryCall call;
-    OutputDebugStringW(L"StartPreview ++\r\n");
-    std::thread other([] { OutputDebugStringW(L"another thread 0x8007048f\r\n"); });
-    other.join();
-    OutputDebugStringW(L"StartPreview: hr = 800705aa, Error = 0\r\n");
-    EXPECT_EQ(call.Texts(), (std::vector<std::string>{"StartPreview ++",
-                                                      "StartPreview: hr = 800705aa, Error = 0"}));
-    EXPECT_EQ(call.PlatformCode(), 0x800705AAu);
-    EXPECT_TRUE(call.InUse());
-}
-
-// The failure line a command ends with, from the export's answer and the call's lines.
-TEST_F(CallLines, MakeTheFailureLine)
+// The line made of an export's answer and the library's record of the call.
+TEST_F(LibraryFailures, MakeTheFailureLine)
 {
     struct Case {
-        const wchar_t *line; // what the library wrote during the call, or null
+        cli::LibraryFailure failure; // as the library recorded it
         int32_t code;
         std::string meaning;
         std::string expected;
         bool inUse;
     };
     const Case cases[] = {
-        {nullptr, UVCCAM_FAILED, "", "SetContrast answered -1 (failed; --log shows why)", false},
-        {nullptr, UVCCAM_NO_DEVICE, "", "SetContrast answered -2 (no camera open)", false},
-        {L"Unable to obtain extension unit 8007048f\n", UVCCAM_FAILED, "",
-         "SetContrast answered -1 (failed with 0x8007048f: the device is not connected; --log "
-         "shows more)",
+        // No record: the library's text of the code, and for -1 where to look.
+        {{"", 0}, UVCCAM_FAILED, "", "SetContrast answered -1 (failed; --log shows why)", false},
+        {{"", 0}, UVCCAM_NO_DEVICE, "", "SetContrast answered -2 (no camera is open)", false},
+        // The record's text without the export the line names, its code in words.
+        {{"SetContrast: no camera is open", 0}, UVCCAM_NO_DEVICE, "",
+         "SetContrast answered -2 (no camera is open)", false},
+        {{"SetContrast: the vendor command could not be sent to the camera (0x8007048F)",
+          0x8007048Fu},
+         UVCCAM_FAILED, "",
+         "SetContrast answered -1 (the vendor command could not be sent to the camera; "
+         "0x8007048f: the device is not connected)",
          false},
-        {L"StartPreview: hr = 800705aa, Error = 0\r\n", UVCCAM_FAILED, "",
-         "SetContrast answered -1 (the camera is in use by another application: 0x800705aa)", true},
-        {L"StartPreview: hr = 800700aa, Error = 0\r\n", UVCCAM_FAILED,
+        // A record of another export keeps its name.
+        {{"GetFirmwareVersion: the camera's vendor channel (extension unit) is not open", 0},
+         UVCCAM_FAILED, "",
+         "GetUniqueID answered -1 (GetFirmwareVersion: the camera's vendor channel (extension "
+         "unit) is not open)",
+         false},
+        // The codes of a camera that another application streams from.
+        {{"StartPreview: the camera is in use by another application (0x800705AA)", 0x800705AAu},
+         UVCCAM_FAILED, "",
+         "StartPreview answered -1 (the camera is in use by another application: 0x800705aa)",
+         true},
+        {{"InitializeDevice: the camera is in use by another application (0x800700AA)",
+          0x800700AAu},
+         0, "the camera could not be opened",
+         "InitializeDevice answered 0 (the camera is in use by another application: 0x800700aa)",
+         true},
+        // The tool's own meaning where it knows better, with the platform's code.
+        {{"SetImageProperty: the pin has no format of that size (the preview stays stopped)", 0},
+         UVCCAM_FAILED, "the video pin took no format MJPG 333 x 333",
+         "SetImageProperty answered -1 (the video pin took no format MJPG 333 x 333)", false},
+        {{"InitializeDevice: the camera could not be opened (0x80004005)", 0x80004005u}, 0,
          "the camera could not be opened",
-         "SetContrast answered -1 (the camera is in use by another application: 0x800700aa)", true},
-        {L"InitCapFilters Failed....\r\n", 0, "the camera could not be opened",
-         "SetContrast answered 0 (the camera could not be opened)", false},
+         "InitializeDevice answered 0 (the camera could not be opened; 0x80004005: unspecified "
+         "failure)",
+         false},
     };
     for (const Case &c : cases) {
-        const cli::LibraryCall call;
-        if (c.line != nullptr)
-            OutputDebugStringW(c.line);
-        try {
-            cli::LibraryFailed("SetContrast", c.code, &call, c.meaning);
-        } catch (const cli::Failure &failure) {
-            EXPECT_EQ(std::string(failure.what()), c.expected);
-            EXPECT_EQ(failure.inUse, c.inUse) << c.expected;
-        }
+        const cli::Failure failure =
+            cli::LibraryFailureLine(c.expected.substr(0, c.expected.find(' ')).c_str(), c.code,
+                                    c.failure, c.meaning);
+        EXPECT_EQ(std::string(failure.what()), c.expected);
+        EXPECT_EQ(failure.inUse, c.inUse) << c.expected;
     }
 }
 
-TEST_F(CallLines, TheMemoryKeepsTheLastLinesAndCountsTheRest)
+// Check reads the library's record of the call that failed.
+TEST_F(LibraryFailures, CheckReadsTheRecordOfTheFailingCall)
 {
-    // More lines than the memory holds (32768), each with its number.
-    const uint64_t start = cli::LogPosition();
-    constexpr int kLines = 40000;
-    for (int i = 0; i < kLines; ++i) {
-        wchar_t text[32];
-        swprintf(text, 32, L"line %d\r\n", i);
-        OutputDebugStringW(text);
+    try {
+        cli::Check("InitializeDShow",
+                   [] { return cli::Uvccam().InitializeDShow(nullptr, nullptr, nullptr); });
+        ADD_FAILURE() << "InitializeDShow took null arguments";
+    } catch (const cli::Failure &failure) {
+        // The record's words, not the code's ("a required argument or the status callback is
+        // missing").
+        EXPECT_EQ(std::string(failure.what()),
+                  "InitializeDShow answered -5 (a required argument is null; 0x80004003: a null "
+                  "pointer)");
+        EXPECT_FALSE(failure.inUse);
     }
-    uint64_t lost = 0;
-    const std::vector<cli::LogLine> kept = cli::LogLinesSince(start, 0, &lost);
-    ASSERT_FALSE(kept.empty());
-    EXPECT_EQ(kept.size() + lost, static_cast<size_t>(kLines));
-    EXPECT_LE(kept.size(), 32768u);
-    EXPECT_EQ(kept.back().text, "line 39999");
-    EXPECT_EQ(kept.front().text, "line " + std::to_string(lost));
-    for (size_t i = 1; i < kept.size(); ++i)
-        ASSERT_EQ(kept[i].number, kept[i - 1].number + 1);
+}
+
+TEST_F(LibraryFailures, ReturnCodesInTheLibrarysWords)
+{
+    EXPECT_EQ(cli::LibraryErrorText(UVCCAM_FAILED), "failed");
+    EXPECT_EQ(cli::LibraryErrorText(UVCCAM_NOT_RUNNING), "the preview is not running");
+    EXPECT_EQ(cli::LibraryErrorText(12345), "not a return code of the library");
 }
 
 TEST(ValueLimits, SayWhyAValueDoesNotFit)
@@ -171,8 +133,27 @@ TEST(PlatformWords, NameTheCodesAToolMeets)
     EXPECT_EQ(cli::HresultInWords(0x8007048Fu), "0x8007048f: the device is not connected");
     EXPECT_TRUE(cli::IsNotSupported(0x80070490u));
     EXPECT_FALSE(cli::IsNotSupported(0x80004005u));
-    EXPECT_TRUE(cli::IsInUse(0x800705AAu));
-    EXPECT_FALSE(cli::IsInUse(0x80070490u));
+}
+
+TEST(PlatformWords, InUseIsEveryCodeADriverAnswersASecondClientWith)
+{
+    struct Case {
+        uint32_t code;
+        bool inUse;
+    };
+    const Case cases[] = {
+        {0x800705AAu, true},  // ERROR_NO_SYSTEM_RESOURCES: the class driver's
+        {0x800700AAu, true},  // ERROR_BUSY
+        {0x80070964u, true},  // ERROR_DEVICE_IN_USE
+        {0x80070020u, true},  // ERROR_SHARING_VIOLATION
+        {0xC00D3704u, true},  // Media Foundation's capture would not start streaming
+        {0x80070490u, false}, // not supported
+        {0x8007048Fu, false}, // not connected
+        {0x80004005u, false},
+        {0u, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(cli::IsInUse(c.code), c.inUse) << std::hex << c.code;
 }
 
 } // namespace
