@@ -99,32 +99,30 @@ TEST_F(LogCapture, TheLibrarysLinesArriveStampedWithTheirThread)
 {
     cli::LoadUvccam();
     const uint64_t mark = cli::LogPosition();
-    int32_t count = -1;
-    cli::Uvccam().ReleaseDeviceList(cli::Uvccam().GetAvailableDevices(&count));
+    cli::Uvccam().StartPreview(); // no camera open: its first line, then the failure's
     DWORD other = 0;
     std::thread([&] {
         other = GetCurrentThreadId();
-        cli::Uvccam().StopPreview(); // no camera open: a failure, and its line
+        cli::Uvccam().StopPreview();
     }).join();
     cli::StopLogCapture(0);
 
-    const std::vector<Stamped> lines = CapturedLines(file_);
-    auto find = [&](const std::string &begins) {
-        return std::find_if(lines.begin(), lines.end(),
-                            [&](const Stamped &line) { return line.text.starts_with(begins); });
-    };
-    const auto listed = find("At end g_imonikerIndx_vid=");
-    const auto failed = find("StopPreview: no camera is open");
-    ASSERT_NE(listed, lines.end());
-    ASSERT_NE(failed, lines.end());
-    EXPECT_LT(listed, failed);
-    EXPECT_EQ(listed->thread, ThreadStamp(GetCurrentThreadId()));
-    EXPECT_EQ(failed->thread, ThreadStamp(other));
+    std::vector<Stamped> lines;
+    for (const Stamped &line : CapturedLines(file_))
+        if (line.text.starts_with("StartPreview") || line.text.starts_with("StopPreview"))
+            lines.push_back(line);
+    const std::string own = ThreadStamp(GetCurrentThreadId());
+    ASSERT_EQ(lines.size(), 3u) << CapturedTexts(file_).size();
+    EXPECT_EQ(lines[0].text, "StartPreview ++");
+    EXPECT_EQ(lines[0].thread, own);
+    EXPECT_EQ(lines[1].text, "StartPreview: no camera is open");
+    EXPECT_EQ(lines[1].thread, own);
+    EXPECT_EQ(lines[2].text, "StopPreview: no camera is open");
+    EXPECT_EQ(lines[2].thread, ThreadStamp(other));
     // The memory keeps the same lines.
-    const std::vector<cli::LogLine> kept = cli::LogLinesSince(mark);
-    EXPECT_TRUE(std::any_of(kept.begin(), kept.end(), [](const cli::LogLine &line) {
-        return line.text == "StopPreview: no camera is open";
-    }));
+    const std::vector<cli::LogLine> kept = cli::LogLinesSince(mark, other);
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(kept.back().text, "StopPreview: no camera is open");
 }
 
 TEST_F(LogCapture, TheMemoryKeepsTheLastLinesAndCountsTheRest)
