@@ -98,8 +98,8 @@ WaitEnd PrintFrameRates(Session &session, int64_t deadline)
     // another application streams from (frame_rate.h): the command fails and says so.
     if (!first && meter.Source() == RateSource::Frames && !session.CameraRemoved())
         throw Failure(NoFrameText(kFirstFrameMs) +
-                          ": the camera is in use by another application, which keeps its frames; "
-                          "close it there and try again",
+                          ": the camera is in use by another application; close it there and "
+                          "try again",
                       true);
     Print(first ? Format("first frame after %lld ms", static_cast<long long>(*first))
                 : std::string("no first frame within 5 s"));
