@@ -94,7 +94,8 @@ int32_t ReadControl(Unit &unit, long property, const UnitTexts &texts, CameraCon
     hr = unit.Get(property, &value, &flags);
     if (FAILED(hr)) {
         LogFailure(texts.getFailed, hr);
-        return UVCCAM_FAILED;
+        // The code tells a host why: E_PROP_ID_UNSUPPORTED for a control the camera lacks.
+        return Failed(UVCCAM_FAILED, "GetCameraControlProperty", Failure::ControlRefused, hr);
     }
     info.maximum = maximum;
     info.minimum = minimum;

@@ -316,6 +316,30 @@ TEST_F(Camera, InfoShowsTheUniqueIdentifier)
     EXPECT_TRUE(HasLine(lines, "path " + path_)) << Joined(lines);
 }
 
+// A path as a script takes it from the tool's own list: with the carriage return of the line's
+// end, or the spaces of a copy from the console. It looks the same as the camera's path, and it
+// selects that camera.
+TEST_F(Camera, APathTakenFromTheListSelectsItsCamera)
+{
+    const ToolResult list = RunTool({"list"});
+    ASSERT_EQ(list.exitCode, 0u);
+    const size_t at = list.out.find("\\\\?\\");
+    ASSERT_NE(at, std::string::npos) << list.out;
+    const std::string line = list.out.substr(at, list.out.find('\n', at) - at);
+    ASSERT_TRUE(line.ends_with("\\global\r")) << line; // the line's own end, as the script has it
+    for (const std::string &selector : {line, "  " + path_ + " \t", path_ + "\r\n"}) {
+        const ToolResult info = RunTool({"--camera", selector, "info"});
+        EXPECT_EQ(info.exitCode, 0u) << info.err;
+        EXPECT_TRUE(HasLine(info.OutLines(), "camera [0] Virtual UVC Camera")) << info.out;
+    }
+    // A character that no path holds is shown as such in the message.
+    const ToolResult other = RunTool({"--camera", path_ + "\x01", "info"});
+    EXPECT_EQ(other.exitCode, 1u);
+    EXPECT_EQ(other.ErrLines(), std::vector<std::string>{"uvccam: no attached camera has a path "
+                                                         "that begins with '" +
+                                                         path_ + "\\x01'"});
+}
+
 TEST_F(Camera, WatchSeesTheUnplugOfTheOpenCamera)
 {
     ToolProcess watch({"watch", "--count", "1", "--seconds", "60"});

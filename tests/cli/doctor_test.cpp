@@ -69,18 +69,21 @@ TEST_F(Camera, DoctorFindsEveryCheckOkAndWritesTheReport)
     EXPECT_EQ(names.size(), checks.size()) << "a check name given twice";
     EXPECT_EQ(document["summary"], (json{{"ok", checks.size()}, {"warning", 0}, {"fail", 0}}));
 
+    size_t captures = 0;
     for (const json &check : checks) {
         const std::string name = check["name"];
-        if (name == "capture MJPG 1920 x 1080 30 fps") {
+        // Every capture format's rate comes from the library's frames, and is judged against
+        // the nominal one (Wine's renderer gives no rate of its own).
+        if (name.starts_with("capture ")) {
+            ++captures;
             const json &data = check["data"];
-            // Under Wine the renderer gives no rate: the still branch's is shown, not judged.
-            EXPECT_TRUE(data["frames"].is_number()) << data.dump();
-            EXPECT_EQ(data["rate_source"], "still branch") << data.dump();
-            EXPECT_EQ(data["rate_judged"], false) << data.dump();
-            EXPECT_NE(check["text"].get<std::string>().find(" nominal (still branch, not judged)"),
-                      std::string::npos)
+            EXPECT_EQ(data["rate_source"], "frames") << check.dump();
+            EXPECT_EQ(data["rate_judged"], true) << check.dump();
+            EXPECT_TRUE(data["frames"].is_number() && data["frames"] > 0) << check.dump();
+            EXPECT_TRUE(data["dropped"].is_number()) << check.dump();
+            EXPECT_TRUE(data["first_frame_milliseconds"].is_number()) << check.dump();
+            EXPECT_TRUE(check["text"].get<std::string>().ends_with(" nominal (frames)"))
                 << check.dump();
-            EXPECT_TRUE(data["first_frame_milliseconds"].is_number()) << data.dump();
         }
         // --write: written, read back and restored.
         if (name == "control pan") {
@@ -93,6 +96,7 @@ TEST_F(Camera, DoctorFindsEveryCheckOkAndWritesTheReport)
             EXPECT_EQ(check["data"]["flavour"], kFlavour);
         }
     }
+    EXPECT_EQ(captures, 19u) << "the virtual camera's capture formats, each in turn";
     const json &log = document["log"];
     ASSERT_TRUE(log.is_array());
     EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const json &line) {

@@ -68,6 +68,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "path (\\\\?\\usb#...), not '-1'"},
         LineCase{{"--camera", "1x", "info"}, 2, "--camera takes an index that 'uvccam list' shows or the beginning of a device "
                   "path (\\\\?\\usb#...), not '1x'"},
+        // White space around the value is no part of it; control characters are shown.
+        LineCase{{"--camera", " \r\n", "info"}, 2, "--camera needs a value"},
+        LineCase{{"--camera", " 1x\r", "info"}, 2, "--camera takes an index that 'uvccam list' shows or the beginning of a device "
+                  "path (\\\\?\\usb#...), not '1x'"},
+        LineCase{{"--camera", "1\x7fx", "info"}, 2, "--camera takes an index that 'uvccam list' shows or the beginning of a device "
+                  "path (\\\\?\\usb#...), not '1\\x7fx'"},
         // Seconds and counts: no trailing junk, no sign, inside their range.
         LineCase{{"preview", "--seconds", "abc"}, 2, "--seconds takes a whole number from 0 to 86400, not 'abc'"},
         LineCase{{"preview", "--seconds", "-1"}, 2, "--seconds takes a whole number from 0 to 86400, not '-1'"},
@@ -188,6 +194,25 @@ protected:
         memcpy(&header, bytes.data() + 0x3C, 4);
         const uint16_t machine = sizeof(void *) == 8 ? 0x014C : 0x8664; // i386 : AMD64
         memcpy(bytes.data() + header + 4, &machine, 2);
+        WriteDll(bytes);
+    }
+
+    // The library of this tree with its version resource saying 9.8.7: a file whose resource
+    // and run-time version differ.
+    void PlaceWithFileVersion987()
+    {
+        std::string bytes = ReadWholeFile(ToolFolder() + L"uvccam.dll");
+        const std::string signature("\xBD\x04\xEF\xFE", 4); // VS_FIXEDFILEINFO's
+        const size_t at = bytes.find(signature);
+        ASSERT_NE(at, std::string::npos);
+        const uint32_t ms = (9u << 16) | 8u, ls = 7u << 16;
+        memcpy(bytes.data() + at + 8, &ms, 4); // dwFileVersionMS
+        memcpy(bytes.data() + at + 12, &ls, 4); // dwFileVersionLS
+        WriteDll(bytes);
+    }
+
+    void WriteDll(const std::string &bytes)
+    {
         HANDLE file = CreateFileW(dll_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
         ASSERT_NE(file, INVALID_HANDLE_VALUE);
@@ -251,6 +276,20 @@ TEST_F(ToolCopy, WithTheOtherFlavoursDllSaysWhichIsWhich)
                                             DllPath() + ")",
                                         "built with uvccam.h " + kVersion}));
     EXPECT_EQ(versions.ErrLines(), std::vector<std::string>{error});
+}
+
+// A DLL that loads tells its own version: the library's answer, not its file's resource.
+TEST_F(ToolCopy, TheLoadedDllTellsItsOwnVersion)
+{
+    PlaceWithFileVersion987();
+    ToolProcess version(tool_, {"version"});
+    const ToolResult versions = version.Finish();
+    EXPECT_EQ(versions.exitCode, 0u) << versions.err;
+    EXPECT_EQ(versions.OutLines(),
+              (std::vector<std::string>{"uvccam.exe " + kVersion + " " + kFlavour,
+                                        "uvccam.dll " + kVersion + " " + kFlavour + " (" +
+                                            DllPath() + ")",
+                                        "built with uvccam.h " + kVersion}));
 }
 
 } // namespace

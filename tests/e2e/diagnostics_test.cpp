@@ -194,6 +194,12 @@ TEST_F(Diagnostics, TheOpenCameraSaysWhyItsCallsFail)
         EXPECT_EQ(LastCode(), static_cast<int32_t>(refusal.code));
     }
 
+    // A standard control the camera lacks: the camera's own code says so.
+    CameraControlInfo info = {};
+    EXPECT_EQ(UVCCAM_FN(dll, GetCameraControlProperty)(UVCCAM_CONTROL_ROLL, &info), UVCCAM_FAILED);
+    EXPECT_EQ(LastFailure(), L"GetCameraControlProperty: the camera refused the control (0x80070490)");
+    EXPECT_EQ(LastCode(), static_cast<int32_t>(0x80070490));
+
     // The format is set, but hosts hear -1 when the preview was not running before.
     ImageProperty current = {};
     ASSERT_EQ(UVCCAM_FN(dll, GetCurrentImageProperty)(0, &current), UVCCAM_OK);

@@ -117,6 +117,12 @@ Invocation ParseCommandLine(const std::vector<std::string> &args,
         }
         if (!optionsEnded && word == "--camera") {
             TakeValue(args, i, invocation.camera);
+            // A device path or an index never begins or ends with white space; a path taken from
+            // the tool's own output by a script often does (the carriage return of its line end),
+            // and would then match no camera although it looks the same.
+            invocation.camera = Trimmed(invocation.camera);
+            if (invocation.camera.empty())
+                throw UsageError("--camera needs a value");
             continue;
         }
         if (!optionsEnded && (word == "--json" || word == "--version")) {

@@ -77,10 +77,11 @@ const std::vector<CommandSpec> &Commands()
         {"doctor", "[--report FILE] [--write]",
          "check the machine, the library and the camera, each line with a verdict",
          "  Versions, Windows, the attached cameras, then for the chosen one: the open, its vendor\n"
-         "  channel, firmware and unique id, use by another application, each capture and still\n"
-         "  format in turn, every control read (and with --write written and restored), and the\n"
-         "  library's whole log. --report FILE writes that report to FILE (stdout keeps the\n"
-         "  checks). Exit code 1 when a check failed.\n",
+         "  channel, firmware and unique id, use by another application, each capture format in\n"
+         "  turn (its first frame, and its frame rate against the nominal one), each still format,\n"
+         "  every control read (and with --write written and restored), and the library's whole\n"
+         "  log. --report FILE writes that report to FILE (stdout keeps the checks). Exit code 1\n"
+         "  when a check failed.\n",
          0, 0, {{"--report", 1}, {"--write", 0}}, RunDoctor, nullptr, true},
         {"demo", "FOLDER",
          "list, open, info, formats, preview, a still to FOLDER\\still.jpg, close",

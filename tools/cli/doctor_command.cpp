@@ -184,16 +184,17 @@ private:
             Format("uvccam.exe %s %s (%s)", tool.empty() ? "without a version" : tool.c_str(),
                    ToolFlavour(), Utf8(ToolPath()).c_str()),
             {{"version", tool}, {"flavour", ToolFlavour()}, {"path", Utf8(ToolPath())}});
-        const std::string dll = DllVersion();
-        const std::string flavour = DllFlavour();
-        const std::string path = Utf8(UvccamPath());
-        const Json data = {{"version", dll}, {"flavour", flavour}, {"path", path}};
         std::string loadError;
         try {
             LoadUvccam();
         } catch (const Failure &failure) {
             loadError = failure.what();
         }
+        // What the loaded library answers; its file's where it does not load.
+        const std::string dll = DllVersion();
+        const std::string flavour = DllFlavour();
+        const std::string path = Utf8(UvccamPath());
+        const Json data = {{"version", dll}, {"flavour", flavour}, {"path", path}};
         const bool matches = dll == header && flavour == ToolFlavour();
         if (!loadError.empty())
             Add("library", Verdict::Fail, loadError, data);
@@ -233,7 +234,7 @@ private:
     {
         std::optional<Session> session;
         try {
-            session.emplace(invocation_.camera, CameraNeed::Required, false);
+            session.emplace(invocation_.camera, CameraNeed::Required, false, FrameCount::Counted);
         } catch (const Failure &failure) {
             Add("open", Verdict::Fail, failure.what());
             InUse(failure.inUse, "it could not be opened");
@@ -254,6 +255,11 @@ private:
             Controls(session->VendorChannel());
             return;
         }
+        if (!Streams(*session)) {
+            Try("stream", [] { Check("StopPreview", [] { return Uvccam().StopPreview(); }); });
+            Controls(session->VendorChannel());
+            return;
+        }
         InUse(false, "");
         std::optional<RateSource> source;
         for (const ImageProperty &format : Formats(false))
@@ -264,12 +270,30 @@ private:
         Controls(session->VendorChannel());
     }
 
+    // Where the library counts frames, a preview that runs without a single frame is a camera that
+    // another application streams from (frame_rate.h): said, and the formats are not tried, as none
+    // of them would give a frame.
+    bool Streams(Session &session)
+    {
+        FrameRateMeter meter(session);
+        if (meter.Source() != RateSource::Frames || meter.AwaitFirstFrame(kFirstFrameMs) ||
+            session.CameraRemoved() || meter.End() != WaitEnd::Done)
+            return true;
+        Add("in use", Verdict::Fail,
+            "in use by another application: " + NoFrameText(kFirstFrameMs) +
+                "; close it there, then run the doctor again",
+            {{"in_use", true}, {"sign", "no frame"}});
+        Add("formats", Verdict::Warning,
+            "not tried: no frame comes while another application streams from the camera");
+        return false;
+    }
+
     void InUse(bool inUse, const std::string &failed)
     {
         if (inUse)
             Add("in use", Verdict::Fail,
                 "in use by another application: close it there, then run the doctor again",
-                {{"in_use", true}});
+                {{"in_use", true}, {"sign", "platform code"}});
         else if (failed.empty())
             Add("in use", Verdict::Ok,
                 "not in use by another application (the camera opened and streamed)",
@@ -344,10 +368,11 @@ private:
                 return;
             }
             const int nominal = meter.NominalFps();
-            // Only a source that sees the video stream judges its rate. The still branch shows
-            // that the graph delivers (the first frame did), and how fast the camera answers
-            // stills asked for, which is not the video's rate: it is shown, not judged.
-            const bool judged = meter.Source() == RateSource::Renderer;
+            // Only a source that sees the video stream judges its rate (the library's frames,
+            // the renderer). The still branch shows that the graph delivers (the first frame
+            // did), and how fast the camera answers stills asked for, which is not the video's
+            // rate: it is shown, not judged.
+            const bool judged = meter.SeesTheVideo();
             const bool low = judged && window.fps < kLowRateShare * nominal;
             data["fps"] = std::round(window.fps * 10) / 10;
             data["nominal_fps"] = nominal;

@@ -59,10 +59,9 @@ ImageProperty FormatArgument(const std::string &name, const std::string &size,
 
 std::vector<ImageProperty> PinFormats(bool stillPin)
 {
-    const LibraryCall call;
     const int32_t count = Uvccam().GetImageProperty(stillPin ? 1 : 0, nullptr);
     if (count < 0)
-        LibraryFailed("GetImageProperty", count, &call);
+        LibraryFailed("GetImageProperty", count, LastLibraryFailure());
     std::vector<ImageProperty> formats(static_cast<size_t>(count));
     if (count > 0)
         Check("GetImageProperty", [&] { return Uvccam().GetImageProperty(stillPin ? 1 : 0, formats.data()); });
@@ -78,16 +77,16 @@ ImageProperty CurrentFormat(bool stillPin)
 
 void SelectFormat(bool stillPin, const ImageProperty &format)
 {
-    const LibraryCall call;
     const int32_t answer = Uvccam().SetImageProperty(stillPin ? 1 : 0, &format);
     if (answer == UVCCAM_OK)
         return;
+    const LibraryFailure failure = LastLibraryFailure();
     ImageProperty current = {};
     if (answer == UVCCAM_FAILED &&
         Uvccam().GetCurrentImageProperty(stillPin ? 1 : 0, &current) == UVCCAM_OK &&
         SameFormat(current, format))
         return;
-    LibraryFailed("SetImageProperty", answer, &call,
+    LibraryFailed("SetImageProperty", answer, failure,
                   answer == UVCCAM_FAILED
                       ? Format("the %s pin took no format %s; 'uvccam formats%s' lists them",
                                stillPin ? "still" : "video", FormatText(format).c_str(),

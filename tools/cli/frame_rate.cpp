@@ -10,8 +10,37 @@ namespace cli {
 namespace {
 
 constexpr int64_t kPollUs = 50 * 1000;
+// The library's counts are read this often while the first frame is awaited.
+constexpr int64_t kFramePollUs = 10 * 1000;
 // A still that has not come within this is given up, and another one asked for.
 constexpr int64_t kStillGiveUpUs = 1000 * 1000;
+
+// "MJPG", "RGB32": what the frames carry (PreviewFrameStatistics.format).
+std::string FrameFormatName(uint32_t format)
+{
+    switch (format) {
+    case UVCCAM_FRAME_RGB24:
+        return "RGB24";
+    case UVCCAM_FRAME_RGB32:
+        return "RGB32";
+    default:
+        break;
+    }
+    std::string name;
+    for (int i = 0; i < 4; ++i) {
+        const char c = static_cast<char>((format >> (8 * i)) & 0xFF);
+        name += c >= ' ' && c <= '~' ? c : '?';
+    }
+    return name;
+}
+
+// The frames the library lost (no buffer was free, or the queue was full): the drops where the
+// camera's pin counts none. Frames replaced by a newer one are the subscription's choice, not a
+// loss of the stream.
+uint64_t LibraryDrops(const PreviewFrameStatistics &statistics)
+{
+    return statistics.droppedNoBuffer + statistics.droppedQueueFull;
+}
 
 } // namespace
 
@@ -19,11 +48,22 @@ FrameRateMeter::FrameRateMeter(Session &session, std::optional<RateSource> known
     : session_(session)
 {
     video_ = CurrentFormat(false);
+    if (ReadFrames(counted_)) {
+        source_ = RateSource::Frames;
+        settled_ = true;
+        return;
+    }
     hasStill_ = Uvccam().GetCurrentImageProperty(1, &still_) == UVCCAM_OK;
-    if (known) {
+    if (known && *known != RateSource::Frames) {
         source_ = *known;
         settled_ = true;
     }
+}
+
+bool FrameRateMeter::ReadFrames(PreviewFrameStatistics &statistics)
+{
+    statistics = {};
+    return Uvccam().GetPreviewFrameStatistics(&statistics) == UVCCAM_OK && statistics.format != 0;
 }
 
 bool FrameRateMeter::RendererAnswers() const
@@ -62,8 +102,59 @@ int64_t FrameRateMeter::CollectStills()
     return arrived;
 }
 
+std::optional<int64_t> FrameRateMeter::AwaitFirstCountedFrame(DWORD timeoutMs)
+{
+    const int64_t start = NowMicroseconds();
+    const int64_t deadline = start + static_cast<int64_t>(timeoutMs) * 1000;
+    for (;;) {
+        PreviewFrameStatistics statistics;
+        if (ReadFrames(statistics) && statistics.framesArrived > 0) {
+            counted_ = statistics;
+            return statistics.firstFrameMs >= 0 ? int64_t{statistics.firstFrameMs}
+                                                : (NowMicroseconds() - start) / 1000;
+        }
+        const int64_t now = NowMicroseconds();
+        if (now >= deadline || !WaitUntil(std::min(deadline, now + kFramePollUs)))
+            return std::nullopt;
+    }
+}
+
+RateWindow FrameRateMeter::MeasureFrames(DWORD ms)
+{
+    RateWindow window;
+    const int64_t start = NowMicroseconds();
+    const int64_t end = start + static_cast<int64_t>(ms) * 1000;
+    while (NowMicroseconds() < end && WaitUntil(end))
+        session_.TakeStills();
+    window.milliseconds = (NowMicroseconds() - start) / 1000;
+    PreviewFrameStatistics statistics;
+    if (!ReadFrames(statistics)) {
+        // The branch left the graph (the camera was closed): nothing more is counted.
+        window.frames = window.dropped = 0;
+        return window;
+    }
+    // The counts start again when the preview restarts (a format change): a count below the last
+    // one is all new.
+    const PreviewFrameStatistics &last =
+        statistics.framesArrived >= counted_.framesArrived ? counted_ : PreviewFrameStatistics{};
+    window.frames = static_cast<int64_t>(statistics.framesArrived - last.framesArrived);
+    if (statistics.cameraDropped >= 0)
+        window.dropped = statistics.cameraDropped - std::max<int64_t>(last.cameraDropped, 0);
+    else
+        window.dropped = static_cast<int64_t>(LibraryDrops(statistics) - LibraryDrops(last));
+    if (window.dropped < 0)
+        window.dropped = 0;
+    // The library's rate spans the second before the latest frame, from the frames' own times; a
+    // window without a frame has none.
+    window.fps = window.frames > 0 ? statistics.frameRate : 0.0;
+    counted_ = statistics;
+    return window;
+}
+
 std::optional<int64_t> FrameRateMeter::AwaitFirstFrame(DWORD timeoutMs)
 {
+    if (source_ == RateSource::Frames)
+        return AwaitFirstCountedFrame(timeoutMs);
     const int64_t start = NowMicroseconds();
     const int64_t deadline = start + static_cast<int64_t>(timeoutMs) * 1000;
     // The still branch shows a frame at once where the renderer's rate shows late: one still is
@@ -86,6 +177,8 @@ std::optional<int64_t> FrameRateMeter::AwaitFirstFrame(DWORD timeoutMs)
 
 RateWindow FrameRateMeter::Measure(DWORD ms)
 {
+    if (source_ == RateSource::Frames)
+        return MeasureFrames(ms);
     RateWindow window;
     const int64_t start = NowMicroseconds();
     const int64_t end = start + static_cast<int64_t>(ms) * 1000;
@@ -145,6 +238,7 @@ RateWindow FrameRateMeter::Measure(DWORD ms)
 int FrameRateMeter::NominalFps() const
 {
     switch (source_) {
+    case RateSource::Frames:
     case RateSource::Renderer:
         return video_.frameRate;
     case RateSource::StillBranch:
@@ -155,9 +249,16 @@ int FrameRateMeter::NominalFps() const
     return video_.frameRate;
 }
 
+bool FrameRateMeter::SeesTheVideo() const
+{
+    return source_ == RateSource::Frames || source_ == RateSource::Renderer;
+}
+
 const char *FrameRateMeter::SourceName() const
 {
     switch (source_) {
+    case RateSource::Frames:
+        return "frames";
     case RateSource::Renderer:
         return "renderer";
     case RateSource::StillBranch:
@@ -171,6 +272,14 @@ const char *FrameRateMeter::SourceName() const
 std::string FrameRateMeter::SourceText() const
 {
     switch (source_) {
+    case RateSource::Frames:
+        return Format("the library's frame statistics: %s %d x %d frames of the video stream; "
+                      "drops as %s",
+                      FrameFormatName(counted_.format).c_str(), static_cast<int>(counted_.width),
+                      static_cast<int>(counted_.height),
+                      counted_.cameraDropped >= 0 ? "the camera counts them"
+                                                  : "the library counts them (the camera counts "
+                                                    "none)");
     case RateSource::Renderer:
         return "the renderer's average (it counts no frames or drops)";
     case RateSource::StillBranch:
@@ -194,7 +303,7 @@ void RateTotals::Add(const RateWindow &window)
 
 double RateTotals::Fps(RateSource source) const
 {
-    if (source != RateSource::StillBranch)
+    if (source != RateSource::StillBranch && source != RateSource::Frames)
         return lastFps;
     return milliseconds > 0
                ? static_cast<double>(frames) * 1000.0 / static_cast<double>(milliseconds)
@@ -204,6 +313,7 @@ double RateTotals::Fps(RateSource source) const
 std::string WindowText(int second, const RateWindow &window, RateSource source)
 {
     switch (source) {
+    case RateSource::Frames:
     case RateSource::StillBranch:
         return Format("%d s: %.1f fps, %lld frames, %lld dropped", second, window.fps,
                       static_cast<long long>(window.frames),
@@ -220,12 +330,13 @@ std::string SummaryText(const RateTotals &totals, const FrameRateMeter &meter)
 {
     const double seconds = static_cast<double>(totals.milliseconds) / 1000.0;
     switch (meter.Source()) {
+    case RateSource::Frames:
     case RateSource::StillBranch:
         return Format("summary: %.1f s, %lld frames, %lld dropped, %.1f fps against %d nominal "
-                      "(still branch)",
+                      "(%s)",
                       seconds, static_cast<long long>(totals.frames),
                       static_cast<long long>(totals.dropped), totals.Fps(meter.Source()),
-                      meter.NominalFps());
+                      meter.NominalFps(), meter.SourceName());
     case RateSource::Renderer:
         return Format("summary: %.1f s, %.1f fps against %d nominal (renderer)", seconds,
                       totals.Fps(meter.Source()), meter.NominalFps());
@@ -233,6 +344,11 @@ std::string SummaryText(const RateTotals &totals, const FrameRateMeter &meter)
         break;
     }
     return Format("summary: %.1f s, no frame rate (no source)", seconds);
+}
+
+std::string NoFrameText(DWORD ms)
+{
+    return Format("the preview runs, but no frame came within %u s", static_cast<unsigned>(ms / 1000));
 }
 
 } // namespace cli

@@ -1,8 +1,11 @@
-// The frame rate of the running stream, as the tool can measure it now. The library counts no
-// frames of its own yet: the tool reads the renderer's average (GetAverageFrameRate), and where the
-// renderer gives none (Wine's renderer has no IQualProp), it asks the still pin for stills at that
-// pin's nominal rate and counts those that arrive in time: the still branch. Every output says
-// which of the two it is. This is the one place that measures; the commands only print.
+// The frame rate of the running stream. Where the session counts frames (a subscription to the
+// preview frames: Session's FrameCount::Counted) and the frames branch is connected, the library's
+// frame statistics of the video stream give it: the first frame, the frames and drops of each
+// window, the rate. Elsewhere the tool takes what it can: the renderer's average
+// (GetAverageFrameRate), and where the renderer gives none (Wine's renderer has no IQualProp) it
+// asks the still pin for stills at that pin's nominal rate and counts those that arrive in time:
+// the still branch. Every output says which it is. This is the one place that measures; the
+// commands only print.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +18,7 @@
 namespace cli {
 
 enum class RateSource {
+    Frames,      // the library's statistics of the video stream's frames: rate, frames, drops
     Renderer,    // the renderer's average: a rate, no frame or drop counts
     StillBranch, // stills asked at the still pin's nominal rate: counts of its own
     None,        // neither: the renderer gives no rate and the camera has no still capture
@@ -24,17 +28,21 @@ struct RateWindow {
     int64_t milliseconds = 0;
     double fps = 0;
     int64_t frames = -1;  // -1: the source counts none
-    int64_t dropped = -1; // still branch: the stills asked for that had not arrived by the next
+    // frames: the camera's own count where its pin has one, else the frames the library lost;
+    // still branch: the stills asked for that had not arrived by the next
+    int64_t dropped = -1;
 };
 
 class FrameRateMeter {
 public:
     // known: the source a meter of the same session settled on before (a format change keeps
-    // the renderer, and the still pin's rate is read again).
+    // the renderer, and the still pin's rate is read again). A connected frames branch is taken
+    // whatever is known.
     explicit FrameRateMeter(Session &session, std::optional<RateSource> known = std::nullopt);
 
     // Waits for the first frame of a stream that has just started, or just changed format: the
-    // milliseconds until it showed, or none within timeoutMs.
+    // milliseconds until it showed (for the frames, from the start of the preview as the library
+    // timed it), or none within timeoutMs.
     std::optional<int64_t> AwaitFirstFrame(DWORD timeoutMs);
     // Measures the next ms milliseconds (fewer when the wait ends early: End() says why). The
     // first measure of a meter without a known source settles it: the renderer's rate takes some
@@ -42,16 +50,23 @@ public:
     RateWindow Measure(DWORD ms);
 
     RateSource Source() const { return source_; }
-    // What the rate is measured against: the video pin's format for the renderer, the still pin's
-    // for the still branch.
+    // What the rate is measured against: the video pin's format for the frames and the renderer,
+    // the still pin's for the still branch.
     int NominalFps() const;
+    // The rate is the video stream's (the frames', the renderer's), so it may be judged against
+    // the nominal one; the still branch's shows how fast the camera answers stills.
+    bool SeesTheVideo() const;
     // "the renderer's average (it counts no frames or drops)", ...
     std::string SourceText() const;
-    // "renderer", "still branch", "none"
+    // "frames", "renderer", "still branch", "none"
     const char *SourceName() const;
     WaitEnd End() const { return end_; }
 
 private:
+    // The library's statistics while its frames branch is connected; false otherwise.
+    static bool ReadFrames(PreviewFrameStatistics &statistics);
+    std::optional<int64_t> AwaitFirstCountedFrame(DWORD timeoutMs);
+    RateWindow MeasureFrames(DWORD ms);
     bool RendererAnswers() const;
     bool AskStill();
     // Pumps until a still waits or the deadline (NowMicroseconds) passes; false when the wait
@@ -68,8 +83,16 @@ private:
     bool outstanding_ = false; // a still asked for has not arrived yet
     int64_t askedAt_ = 0;
     int64_t nextSlot_ = 0;
+    PreviewFrameStatistics counted_ = {}; // the frames' statistics at the end of the last window
     WaitEnd end_ = WaitEnd::Done;
 };
+
+// The sign of a camera that another application streams from, where the library counts frames:
+// the preview runs, yet not one frame comes within ms. (Windows answers StartPreview with the
+// driver's refusal, 0x800705AA; Wine's graph hides a source's refusal to run when the renderer
+// answers its pause first, so there StartPreview answers 0 and the camera sends nothing.)
+// "the preview runs, but no frame came within 5 s": what was seen, for the line that says so.
+std::string NoFrameText(DWORD ms);
 
 // The totals of several windows, for a summary.
 struct RateTotals {
@@ -85,7 +108,7 @@ struct RateTotals {
 
 // "1 s: 15.0 fps, 15 frames, 0 dropped"
 std::string WindowText(int second, const RateWindow &window, RateSource source);
-// "summary: 10 s, 150 frames, 0 dropped, 15.0 fps against 15 nominal (still branch)"
+// "summary: 10.0 s, 300 frames, 0 dropped, 30.0 fps against 30 nominal (frames)"
 std::string SummaryText(const RateTotals &totals, const FrameRateMeter &meter);
 
 } // namespace cli

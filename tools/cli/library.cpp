@@ -3,6 +3,7 @@
 #include <cwchar>
 
 #include "errors.h"
+#include "library_log.h"
 #include "platform_errors.h"
 #include "text.h"
 #include "version_info.h"
@@ -73,6 +74,7 @@ void LoadUvccam()
     library.module = module;
     library.path = path;
     g_library = library;
+    ConnectLogCapture();
     AwaitLibraryStart();
 }
 
@@ -86,14 +88,39 @@ std::wstring UvccamPath()
     return ToolFolder() + L"uvccam.dll";
 }
 
+namespace {
+
+// What the loaded library says of itself; false while it is not loaded.
+bool RunTimeVersion(LibraryVersion &version)
+{
+    version = {};
+    return g_library.module != nullptr && g_library.GetLibraryVersion(&version) == UVCCAM_OK;
+}
+
+} // namespace
+
 std::string DllVersion()
 {
-    return FileVersion(UvccamPath());
+    LibraryVersion version;
+    if (!RunTimeVersion(version))
+        return FileVersion(UvccamPath());
+    return Format("%d.%d.%d", static_cast<int>(version.major), static_cast<int>(version.minor),
+                  static_cast<int>(version.patch));
 }
 
 std::string DllFlavour()
 {
-    return FileFlavour(UvccamPath());
+    LibraryVersion version;
+    if (!RunTimeVersion(version))
+        return FileFlavour(UvccamPath());
+    switch (version.flavour) {
+    case UVCCAM_FLAVOUR_X86:
+        return "x86";
+    case UVCCAM_FLAVOUR_X64:
+        return "x64";
+    default:
+        return Format("%d-bit", static_cast<int>(version.flavour));
+    }
 }
 
 std::string VersionsNote()

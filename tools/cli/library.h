@@ -11,6 +11,14 @@
 
 // Every export the tool calls.
 #define UVCCAM_CLI_EXPORTS(X)                                                                      \
+    X(GetReturnCodeText)                                                                           \
+    X(GetLastFailureText)                                                                          \
+    X(GetLastFailureCode)                                                                          \
+    X(GetLibraryVersion)                                                                           \
+    X(SetLogCallback)                                                                              \
+    X(SubscribePreviewFrames)                                                                      \
+    X(UnsubscribePreviewFrames)                                                                    \
+    X(GetPreviewFrameStatistics)                                                                   \
     X(InitializeDShow)                                                                             \
     X(DeinitializeDShow)                                                                           \
     X(GetAvailableDevices)                                                                         \
@@ -87,14 +95,16 @@ struct Library {
 };
 
 // Loads uvccam.dll from the folder of uvccam.exe and looks every export up; throws Failure naming
-// what is missing. The library stays loaded for the life of the process.
+// what is missing. The library stays loaded for the life of the process. Once loaded, the log
+// capture is connected to it (library_log.h).
 void LoadUvccam();
 const Library &Uvccam();
 
 // The uvccam.dll the tool loads (or would load): the one beside it.
 std::wstring UvccamPath();
-// Its version and flavour (x86, x64), also before it is loaded. The library gives neither at run
-// time yet: they are read from its file (its version resource and its PE header).
+// Its version and flavour (x86, x64): what the loaded library answers (GetLibraryVersion); read
+// from its file (its version resource and its PE header) while it is not loaded, which is where
+// it cannot be (a DLL of the other flavour, a file that is no DLL). Empty when neither tells.
 std::string DllVersion();
 std::string DllFlavour();
 // "uvccam.exe 1.0.0 x86, uvccam.dll 1.0.0 x86 (PATH)": the line the log's header carries.

@@ -2,19 +2,17 @@
 
 #include <windows.h>
 
-#include <cstring>
 #include <cwchar>
 
 #include "console.h"
 #include "errors.h"
+#include "library.h"
 #include "text.h"
 
 namespace cli {
 
 namespace {
 
-constexpr DWORD kDbgPrintExceptionC = 0x40010006;
-constexpr DWORD kDbgPrintExceptionWideC = 0x4001000A;
 // Longer texts are cut: the library's lines are at most 2047 characters.
 constexpr size_t kMaxChars = 8192;
 constexpr wchar_t kCutMark[] = L" [cut]";
@@ -30,21 +28,15 @@ struct RingLine {
     SYSTEMTIME time = {};
 };
 
-// Everything the handler touches exists before it is installed: it allocates nothing, and it
-// writes only under OutputLock, which no code holds while it writes to the debugger output.
+// The callback runs on whichever thread of the library's writes (the streaming thread among
+// them), sometimes while the library holds its lock: it allocates nothing, and it writes only
+// under OutputLock, which no code holds while it calls the library.
 struct Capture {
+    bool started = false;
+    bool connected = false; // the callback is registered
     HANDLE sink = nullptr;
     bool toFile = false;
-    PVOID handler = nullptr;
-    // Per thread: the ANSI copy that Windows 10's OutputDebugStringW passes with its wide
-    // exception; the narrow exception it raises with that same copy when nobody handled the wide
-    // one is the same text, already written.
-    DWORD pendingSlot = TLS_OUT_OF_INDEXES;
-    // Per thread: set while the handler writes, so that an exception raised meanwhile on that
-    // thread passes by instead of waiting for the lock the thread holds.
-    DWORD busySlot = TLS_OUT_OF_INDEXES;
     // Scratch for one text at a time, under OutputLock.
-    wchar_t converted[kMaxChars];
     wchar_t line[kLineChars];
     char bytes[kLineChars * 3];
     // The kept lines, under OutputLock: a ring of texts and a ring of their records. A line's text
@@ -55,6 +47,14 @@ struct Capture {
     uint64_t textEnd = 0;   // the endless text's length
 };
 Capture g_capture;
+
+void Register()
+{
+    if (!g_capture.started || g_capture.connected || Uvccam().module == nullptr)
+        return;
+    g_capture.connected =
+        Uvccam().SetLogCallback(OnLibraryLog, nullptr, UVCCAM_LOG_ALL) == UVCCAM_OK;
+}
 
 size_t Append(wchar_t *line, size_t at, const wchar_t *text, size_t length)
 {
@@ -151,53 +151,6 @@ void WriteWide(const wchar_t *text, size_t length, bool library)
     WriteText(text, cut ? kMaxChars : length, cut, library);
 }
 
-void WriteNarrow(const char *text, size_t length)
-{
-    length = strnlen(text, length);
-    const bool cut = length > kMaxChars;
-    const int chars = MultiByteToWideChar(CP_ACP, 0, text, static_cast<int>(cut ? kMaxChars : length),
-                                          g_capture.converted, static_cast<int>(kMaxChars));
-    WriteText(g_capture.converted, chars > 0 ? static_cast<size_t>(chars) : 0, cut, true);
-}
-
-LONG CALLBACK OnDebugPrint(EXCEPTION_POINTERS *pointers)
-{
-    const EXCEPTION_RECORD *record = pointers->ExceptionRecord;
-    const DWORD code = record->ExceptionCode;
-    if ((code != kDbgPrintExceptionWideC && code != kDbgPrintExceptionC) ||
-        record->NumberParameters < 2 || record->ExceptionInformation[1] == 0)
-        return EXCEPTION_CONTINUE_SEARCH;
-    if (TlsGetValue(g_capture.busySlot) != nullptr)
-        return EXCEPTION_CONTINUE_SEARCH;
-    const size_t length = static_cast<size_t>(record->ExceptionInformation[0]);
-    void *const text = reinterpret_cast<void *>(record->ExceptionInformation[1]);
-
-    bool write = true;
-    if (code == kDbgPrintExceptionWideC) {
-        TlsSetValue(g_capture.pendingSlot,
-                    record->NumberParameters >= 4
-                        ? reinterpret_cast<void *>(record->ExceptionInformation[3])
-                        : nullptr);
-    } else {
-        write = TlsGetValue(g_capture.pendingSlot) != text;
-        TlsSetValue(g_capture.pendingSlot, nullptr);
-    }
-    if (write) {
-        TlsSetValue(g_capture.busySlot, &g_capture);
-        {
-            OutputLock lock;
-            if (code == kDbgPrintExceptionWideC)
-                WriteWide(static_cast<const wchar_t *>(text), length, true);
-            else
-                WriteNarrow(static_cast<const char *>(text), length);
-        }
-        TlsSetValue(g_capture.busySlot, nullptr);
-    }
-    // Passed on: OutputDebugString's own handler ends the exception as it does without us, and
-    // a debug-output viewer still gets the text.
-    return EXCEPTION_CONTINUE_SEARCH;
-}
-
 void WriteToolText(const std::string &text)
 {
     const std::wstring wide = Wide(text);
@@ -234,26 +187,32 @@ void StartLogCapture(const std::string &target, const std::string &commandLine)
         }
         g_capture.toFile = true;
     }
-    if (g_capture.pendingSlot == TLS_OUT_OF_INDEXES)
-        g_capture.pendingSlot = TlsAlloc();
-    if (g_capture.busySlot == TLS_OUT_OF_INDEXES)
-        g_capture.busySlot = TlsAlloc();
+    g_capture.started = true;
 
     SYSTEMTIME now;
     GetLocalTime(&now);
     LogNote("uvccam log of: " + commandLine);
     LogNote(Format("started %04u-%02u-%02u %02u:%02u:%02u local time; each line: time [thread id] text",
                    now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond));
-    if (IsDebuggerPresent())
-        LogNote("a debugger is attached: it gets the library's lines first, and those it keeps "
-                "do not reach this log");
-    // First in the chain: another handler that ends the exception would hide the text.
-    g_capture.handler = AddVectoredExceptionHandler(1, OnDebugPrint);
+    Register();
+}
+
+void ConnectLogCapture()
+{
+    Register();
+}
+
+void UVCCAM_CALL OnLibraryLog(void *, int32_t, const wchar_t *text)
+{
+    if (text == nullptr)
+        return;
+    OutputLock lock;
+    WriteWide(text, kMaxChars + 1, true);
 }
 
 void LogToolLine(const std::string &line)
 {
-    if (g_capture.handler != nullptr && g_capture.toFile)
+    if (g_capture.started && g_capture.toFile)
         WriteToolText(line);
 }
 
@@ -268,15 +227,18 @@ void LogNote(const std::string &line)
 
 void StopLogCapture(int exitCode)
 {
-    if (g_capture.handler == nullptr)
+    if (!g_capture.started)
         return;
-    RemoveVectoredExceptionHandler(g_capture.handler);
-    g_capture.handler = nullptr;
+    // Once this returns no call of the callback runs: nothing writes to the sink after the note.
+    if (g_capture.connected)
+        Uvccam().SetLogCallback(nullptr, nullptr, UVCCAM_LOG_OFF);
+    g_capture.connected = false;
     LogNote(Format("exit code %d", exitCode));
     if (g_capture.toFile)
         CloseHandle(g_capture.sink);
     g_capture.sink = nullptr;
     g_capture.toFile = false;
+    g_capture.started = false;
 }
 
 uint64_t LogPosition()

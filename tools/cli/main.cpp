@@ -62,11 +62,19 @@ int Run(const std::vector<std::string> &args)
     int code = 1;
     try {
         cli::StartLogCapture(invocation.log, Joined(args));
+        // Loaded before the log's header, which names the versions the library itself answers.
+        std::string loadError;
+        try {
+            cli::LoadUvccam();
+        } catch (const cli::Failure &failure) {
+            loadError = failure.what();
+        }
         cli::LogNote(cli::VersionsNote());
         cli::LogNote(cli::WindowsVersion());
-        // version and doctor tell why the DLL does not load, so they load it themselves.
-        if (invocation.command->run != cli::RunVersion && invocation.command->run != cli::RunDoctor)
-            cli::LoadUvccam();
+        // version and doctor tell why the DLL does not load: they go on without it.
+        if (!loadError.empty() && invocation.command->run != cli::RunVersion &&
+            invocation.command->run != cli::RunDoctor)
+            throw cli::Failure(loadError);
         code = invocation.command->run(invocation);
     } catch (const cli::UsageError &error) {
         cli::PrintError(error.what());

@@ -2,12 +2,19 @@
 
 #include <vfwmsgs.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "text.h"
 #include "version_info.h"
 
 namespace cli {
 
 namespace {
+
+// Media Foundation's hardware transform (the camera's capture on newer Windows) would not start
+// streaming; MinGW-w64's headers lack the name.
+constexpr uint32_t kHwMftFailedStartStreaming = 0xC00D3704;
 
 struct CodeText {
     uint32_t code;
@@ -38,6 +45,8 @@ constexpr CodeText kWin32Texts[] = {
     {ERROR_NO_SYSTEM_RESOURCES, "not enough system resources (a camera's driver answers this while "
                                 "another application streams from it)"},
     {ERROR_DEVICE_NOT_CONNECTED, "the device is not connected"},
+    {ERROR_DEVICE_IN_USE, "the device is in use"},
+    {ERROR_DEVICE_REMOVED, "the device was removed"},
     {ERROR_NOT_FOUND, "not found"},
     {ERROR_GEN_FAILURE, "the device does not work"},
     {ERROR_NOT_READY, "the device is not ready"},
@@ -65,6 +74,7 @@ constexpr CodeText kHresultTexts[] = {
     {static_cast<uint32_t>(VFW_E_NOT_STOPPED), "the graph must be stopped first"},
     {static_cast<uint32_t>(VFW_E_WRONG_STATE), "the graph is in the wrong state"},
     {static_cast<uint32_t>(VFW_E_TYPE_NOT_ACCEPTED), "the media type was not accepted"},
+    {kHwMftFailedStartStreaming, "the camera would not start streaming"},
 };
 
 const char *Find(const CodeText *table, size_t count, uint32_t code)
@@ -128,8 +138,18 @@ bool IsNotSupported(uint32_t hr)
 
 bool IsInUse(uint32_t hr)
 {
-    return hr == static_cast<uint32_t>(HRESULT_FROM_WIN32(ERROR_NO_SYSTEM_RESOURCES)) ||
-           hr == static_cast<uint32_t>(HRESULT_FROM_WIN32(ERROR_BUSY));
+    // The codes the library names "the camera is in use by another application" in its failure
+    // texts: a camera's driver answers its second client with one of them, which one depends on
+    // the driver (the class driver's 0x800705AA most often; Media Foundation's capture on newer
+    // Windows answers MF_E_HW_MFT_FAILED_START_STREAMING).
+    constexpr uint32_t kInUse[] = {
+        static_cast<uint32_t>(HRESULT_FROM_WIN32(ERROR_NO_SYSTEM_RESOURCES)),
+        static_cast<uint32_t>(HRESULT_FROM_WIN32(ERROR_BUSY)),
+        static_cast<uint32_t>(HRESULT_FROM_WIN32(ERROR_DEVICE_IN_USE)),
+        static_cast<uint32_t>(HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION)),
+        kHwMftFailedStartStreaming,
+    };
+    return std::find(std::begin(kInUse), std::end(kInUse), hr) != std::end(kInUse);
 }
 
 std::string LoadErrorText(DWORD error, const std::wstring &dllPath)

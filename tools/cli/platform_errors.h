@@ -24,7 +24,8 @@ std::string HresultInWords(uint32_t hr);
 // What a camera says through its driver when the control or property set asked for is not one of
 // its own.
 bool IsNotSupported(uint32_t hr);
-// What a camera's driver answers the graph of a second application while a first one streams.
+// What a camera's driver answers the graph of a second application while a first one streams:
+// the codes the library's failure texts call "in use by another application".
 bool IsInUse(uint32_t hr);
 
 // Why LoadLibrary of dllPath failed with error, in words: "a 32-bit uvccam.dll cannot be loaded by

@@ -49,7 +49,7 @@ void CheckCameraSelector(const std::string &selector)
         selector.compare(0, 2, "\\\\") != 0)
         throw UsageError(Format("--camera takes an index that 'uvccam list' shows or the beginning "
                                 "of a device path (\\\\?\\usb#...), not '%s'",
-                                selector.c_str()));
+                                Visible(selector).c_str()));
 }
 
 const Camera &ChooseCamera(const std::vector<Camera> &cameras, const std::string &selector)
@@ -75,15 +75,16 @@ const Camera &ChooseCamera(const std::vector<Camera> &cameras, const std::string
         }
     if (matches == 0)
         throw Failure(Format("no attached camera has a path that begins with '%s'",
-                             selector.c_str()));
+                             Visible(selector).c_str()));
     if (matches > 1)
         throw Failure(Format("%u attached cameras have a path that begins with '%s': give more of "
                              "the path, or an index",
-                             matches, selector.c_str()));
+                             matches, Visible(selector).c_str()));
     return *found;
 }
 
-Session::Session(const std::string &cameraSelector, CameraNeed need, bool showWindow)
+Session::Session(const std::string &cameraSelector, CameraNeed need, bool showWindow,
+                 FrameCount frames)
 {
     g_session = this;
     if (g_stillArrived == nullptr)
@@ -99,15 +100,25 @@ Session::Session(const std::string &cameraSelector, CameraNeed need, bool showWi
         if (cameras.empty() && need == CameraNeed::IfAttached && cameraSelector.empty())
             return;
         camera_ = ChooseCamera(cameras, cameraSelector);
-        const LibraryCall open;
+        // Before the open: a subscription takes effect when the next graph is built.
+        if (frames == FrameCount::Counted) {
+            Check("SubscribePreviewFrames", [] {
+                return Uvccam().SubscribePreviewFrames(nullptr, nullptr, UVCCAM_FRAMES_NATIVE,
+                                                       UVCCAM_FRAMES_LATEST, 1);
+            });
+            subscribed_ = true;
+        }
         const int64_t start = NowMicroseconds();
         const int32_t opened = Uvccam().InitializeDevice(camera_.ansiPath.c_str());
         openMilliseconds_ = MillisecondsSince(start);
+        const LibraryFailure failure = LastLibraryFailure();
         // 0 is both a failure and an open camera without its extension unit; the format count,
-        // which changes nothing, answers "no device open" only in the first case.
+        // which changes nothing, answers "no device open" only in the first case. The library's
+        // own text says why it failed (no such camera, Media Foundation missing, ...).
         if (opened != UVCCAM_DEVICE_READY &&
             Uvccam().GetImageProperty(0, nullptr) == UVCCAM_NO_DEVICE)
-            LibraryFailed("InitializeDevice", opened, &open, "the camera could not be opened");
+            LibraryFailed("InitializeDevice", opened, failure,
+                          failure.text.empty() ? "the camera could not be opened" : "");
         openedReady_ = opened == UVCCAM_DEVICE_READY;
         hasCamera_ = true;
     } catch (...) {
@@ -126,6 +137,9 @@ void Session::Close()
     if (hasCamera_ && !removed_)
         Uvccam().DeinitializeDevice(); // also stops a preview that still runs
     hasCamera_ = false;
+    if (subscribed_)
+        Uvccam().UnsubscribePreviewFrames();
+    subscribed_ = false;
     if (libraryStarted_)
         Uvccam().DeinitializeDShow();
     libraryStarted_ = false;

@@ -40,9 +40,18 @@ enum class CameraNeed {
 
 enum class WaitEnd { Done, TimedOut, Interrupted, WindowClosed };
 
+// What a session asks of the preview's frames.
+enum class FrameCount {
+    Off,     // nothing: the graph is built as it is without a host that takes frames
+    Counted, // a subscription that only counts (no callback, the latest frame only), taken before
+             // the camera opens so that its graph has the frames branch: the library's frame
+             // statistics then give the stream's rate (frame_rate.h)
+};
+
 class Session {
 public:
-    Session(const std::string &cameraSelector, CameraNeed need, bool showWindow);
+    Session(const std::string &cameraSelector, CameraNeed need, bool showWindow,
+            FrameCount frames = FrameCount::Off);
     ~Session();
     Session(const Session &) = delete;
     Session &operator=(const Session &) = delete;
@@ -82,6 +91,7 @@ private:
 
     HWND window_ = nullptr;
     bool libraryStarted_ = false;
+    bool subscribed_ = false;
     bool hasCamera_ = false;
     bool openedReady_ = false;
     int vendorChannel_ = -1; // not asked yet

@@ -58,16 +58,15 @@ StandardReading ReadStandard(const StandardControl &control)
 {
     StandardReading reading;
     reading.control = &control;
-    const LibraryCall call;
     const int32_t answer = Uvccam().GetCameraControlProperty(control.id, &reading.info);
     if (answer == UVCCAM_OK) {
         reading.supported = true;
         return reading;
     }
-    const std::optional<uint32_t> platform = call.PlatformCode();
-    if (answer == UVCCAM_FAILED && platform && IsNotSupported(*platform))
+    const LibraryFailure failure = LastLibraryFailure();
+    if (answer == UVCCAM_FAILED && IsNotSupported(failure.code))
         return reading;
-    LibraryFailed("GetCameraControlProperty", answer, &call);
+    LibraryFailed("GetCameraControlProperty", answer, failure);
 }
 
 std::string NotSupportedText(const char *name)

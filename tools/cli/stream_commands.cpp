@@ -84,14 +84,23 @@ std::optional<ImageProperty> FormatOption(const Invocation &invocation)
     return std::nullopt;
 }
 
+constexpr DWORD kFirstFrameMs = 5000;
+
 // The frame rate of the running stream once a second until deadline (NowMicroseconds; 0: none)
 // or until the wait ends otherwise, then the summary. Answers why it ended.
 WaitEnd PrintFrameRates(Session &session, int64_t deadline)
 {
     FrameRateMeter meter(session);
-    const std::optional<int64_t> first = meter.AwaitFirstFrame(5000);
+    const std::optional<int64_t> first = meter.AwaitFirstFrame(kFirstFrameMs);
     if (meter.End() != WaitEnd::Done)
         return meter.End();
+    // Where the library counts the frames, none at all while the preview runs is a camera that
+    // another application streams from (frame_rate.h): the command fails and says so.
+    if (!first && meter.Source() == RateSource::Frames && !session.CameraRemoved())
+        throw Failure(NoFrameText(kFirstFrameMs) +
+                          ": the camera is in use by another application; close it there and "
+                          "try again",
+                      true);
     Print(first ? Format("first frame after %lld ms", static_cast<long long>(*first))
                 : std::string("no first frame within 5 s"));
     RateTotals totals;
@@ -136,17 +145,23 @@ WaitEnd RunStreamFor(Session &session, int seconds, bool rates)
 
 void PrintRateHelp()
 {
-    Print("  The frame rate: the renderer's average where it gives one (frames and drops are not");
-    Print("  counted then), otherwise the still branch's: stills asked at the still pin's nominal");
-    Print("  rate, counting those that arrive and those that had not by the next (dropped). The");
-    Print("  first line says which.");
+    Print("  The frame rate: the library's count of the video stream's frames (the first frame,");
+    Print("  frames, drops as the camera counts them where it does, the rate of the last second).");
+    Print("  Where the library's frames branch cannot be connected: the renderer's average where");
+    Print("  it gives one (frames and drops are not counted then), otherwise the still branch's:");
+    Print("  stills asked at the still pin's nominal rate, counting those that arrive and those");
+    Print("  that had not by the next (dropped). The first line says which. When the library");
+    Print("  counts and no frame comes within 5 s, the camera is in use by another application:");
+    Print("  the command says so and ends with exit code 1.");
 }
 
 int RunPreview(const Invocation &invocation)
 {
     const int seconds = SecondsOption(invocation, 5, 0);
     const std::optional<ImageProperty> format = FormatOption(invocation);
-    Session session(invocation.camera, CameraNeed::Required, true);
+    const bool rates = invocation.Has("--fps");
+    Session session(invocation.camera, CameraNeed::Required, true,
+                    rates ? FrameCount::Counted : FrameCount::Off);
     if (format)
         SelectFormat(false, *format);
     Check("StartPreview", [] { return Uvccam().StartPreview(); });
@@ -156,7 +171,7 @@ int RunPreview(const Invocation &invocation)
                        session.Opened().name.c_str(), seconds));
     if (format)
         Print("video pin: current " + FormatText(CurrentFormat(false)));
-    const WaitEnd end = RunStreamFor(session, seconds, invocation.Has("--fps"));
+    const WaitEnd end = RunStreamFor(session, seconds, rates);
     Check("StopPreview", [] { return Uvccam().StopPreview(); });
     Print(std::string("preview stopped: ") + EndText(end));
     return 0;
@@ -166,7 +181,7 @@ int RunStream(const Invocation &invocation)
 {
     const int seconds = SecondsOption(invocation, 10, 1);
     const std::optional<ImageProperty> format = FormatOption(invocation);
-    Session session(invocation.camera, CameraNeed::Required, false);
+    Session session(invocation.camera, CameraNeed::Required, false, FrameCount::Counted);
     if (format)
         SelectFormat(false, *format);
     Check("StartPreview", [] { return Uvccam().StartPreview(); });

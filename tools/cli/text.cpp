@@ -89,6 +89,34 @@ std::string Format(const char *format, ...)
     return text;
 }
 
+std::string Trimmed(const std::string &text)
+{
+    constexpr const char *kSpace = " \t\r\n";
+    const size_t start = text.find_first_not_of(kSpace);
+    if (start == std::string::npos)
+        return std::string();
+    return text.substr(start, text.find_last_not_of(kSpace) - start + 1);
+}
+
+std::string Visible(const std::string &text)
+{
+    std::string shown;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\r')
+            shown += "\\r";
+        else if (c == '\n')
+            shown += "\\n";
+        else if (c == '\t')
+            shown += "\\t";
+        else if (byte < 0x20 || byte == 0x7F)
+            shown += Format("\\x%02x", byte);
+        else
+            shown += c;
+    }
+    return shown;
+}
+
 bool EqualsIgnoringCase(const std::string &a, const std::string &b)
 {
     return a.size() == b.size() && SameIgnoringCase(a.data(), b.data(), a.size());

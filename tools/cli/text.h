@@ -17,6 +17,12 @@ std::string Utf8ToAnsi(const std::string &utf8);
 // printf into a std::string.
 std::string Format(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
+// Without the spaces, tabs and line ends around it.
+std::string Trimmed(const std::string &text);
+// The text with its control characters shown as escapes ("\r", "\x01"), for a message that quotes
+// what the user gave.
+std::string Visible(const std::string &text);
+
 bool EqualsIgnoringCase(const std::string &a, const std::string &b);
 bool StartsWithIgnoringCase(const std::string &text, const std::string &prefix);
 bool EndsWithIgnoringCase(const std::string &text, const std::string &suffix);
