@@ -19,7 +19,6 @@
 #include <evr.h>
 #include <mftransform.h>
 #include <mfidl.h>
-#include <psapi.h>
 #include <qedit.h>
 
 #include <wrl/client.h>
@@ -248,9 +247,13 @@ struct HandGraph {
     {
         if (control)
             control->Stop();
+        // The renderer keeps its presenter through the swap (null would have it make another).
         ComPtr<IMFVideoRenderer> videoRenderer;
+        ComPtr<IMFVideoPresenter> presenter;
+        if (display)
+            display.As(&presenter);
         if (renderer && SUCCEEDED(renderer.As(&videoRenderer)) &&
-            SUCCEEDED(videoRenderer->InitializeRenderer(nullptr, nullptr))) {
+            SUCCEEDED(videoRenderer->InitializeRenderer(nullptr, presenter.Get()))) {
             ComPtr<IMFTopologyServiceLookupClient> client;
             if (SUCCEEDED(mixer.As(&client)))
                 client->ReleaseServicePointers();
@@ -435,16 +438,6 @@ void MakeFilterGraphOnce()
     CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&graph));
 }
 
-// The process's private memory: its commit charge. (PrivateUsage is documented as the same value;
-// Wine 8 answers 0 for it and fills PagefileUsage.)
-int64_t PrivateBytes()
-{
-    PROCESS_MEMORY_COUNTERS counters = {};
-    counters.cb = sizeof(counters);
-    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
-    return static_cast<int64_t>(counters.PagefileUsage);
-}
-
 // What the cycles leave behind, after a few first ones that warm the platform's caches.
 template <typename Cycle>
 void ReportGrowth(const char *what, int cycles, Cycle &&cycle)
@@ -453,18 +446,44 @@ void ReportGrowth(const char *what, int cycles, Cycle &&cycle)
     for (int i = 0; i < kWarmCycles; ++i)
         cycle();
     const HandleCensus before = TakeHandleCensus();
-    const int64_t memoryBefore = PrivateBytes();
+    const int64_t memoryBefore = PrivateBytesOfThisProcess();
+    const long threadsBefore = ThreadsOfThisProcess();
     const int64_t start = NowTicks();
     for (int i = 0; i < cycles; ++i)
         cycle();
+    const int64_t us = UsSince(start);
     const HandleCensus growth = TakeHandleCensus() - before;
-    const int64_t memory = PrivateBytes() - memoryBefore;
-    std::printf("left by %d cycles of %s: handles %s, %.2f per cycle; private memory %+lld KiB, "
-                "%+.1f KiB per cycle (%s per cycle)\n",
-                cycles, what, growth.Text().c_str(), cycles > 0 ? double(growth.Total()) / cycles : 0.0,
-                static_cast<long long>(memory / 1024),
-                cycles > 0 ? double(memory) / 1024.0 / cycles : 0.0,
-                MsText(cycles > 0 ? UsSince(start) / cycles : 0).text);
+    const int64_t memory = PrivateBytesOfThisProcess() - memoryBefore;
+    const long threads = ThreadsOfThisProcess() - threadsBefore;
+    const double perCycle = cycles > 0 ? 1.0 / cycles : 0.0;
+    std::printf("left by %d cycles of %s (%s each): handles %s, %.2f per cycle; threads %+ld; "
+                "private memory %+lld KiB, %+.2f KiB per cycle\n",
+                cycles, what, MsText(cycles > 0 ? us / cycles : 0).text, growth.Text().c_str(),
+                growth.Total() * perCycle, threads, static_cast<long long>(memory / 1024),
+                double(memory) / 1024.0 * perCycle);
+}
+
+// What a host that lists the cameras and never opens one carries: the presenter made ahead,
+// until DeinitializeDShow lets it go.
+void ReportIdleCost(HWND window)
+{
+    DeinitializeDShow();
+    const long threads = ThreadsOfThisProcess();
+    const int64_t memory = PrivateBytesOfThisProcess();
+    InitializeDShow(window, IgnoreStatus, IgnoreFrame);
+    int32_t count = 0;
+    ReleaseDeviceList(GetAvailableDevices(&count));
+    PumpFor(kChoosingMs);
+    std::printf("a listing that opens nothing, the presenter made ahead: threads %+ld, private "
+                "memory %+lld KiB\n",
+                ThreadsOfThisProcess() - threads,
+                static_cast<long long>((PrivateBytesOfThisProcess() - memory) / 1024));
+    DeinitializeDShow();
+    PumpFor(kChoosingMs);
+    std::printf("then DeinitializeDShow: threads %+ld, private memory %+lld KiB\n",
+                ThreadsOfThisProcess() - threads,
+                static_cast<long long>((PrivateBytesOfThisProcess() - memory) / 1024));
+    InitializeDShow(window, IgnoreStatus, IgnoreFrame);
 }
 
 } // namespace
@@ -515,6 +534,7 @@ int main(int argc, char **argv)
                 "a built graph run -> first frame:", MsText(Median(hand.run)).text);
     if (holdMs > 0)
         HoldPreview(device, narrowPath, holdMs);
+    ReportIdleCost(window);
 
     ReportGrowth("open, preview and close through the library", cycles, [&] {
         if (OpenAndPreview(narrowPath, device))
