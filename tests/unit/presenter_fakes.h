@@ -91,7 +91,9 @@ public:
     }
     ~FakePresenterMaker()
     {
-        // Nothing of this maker stays in the pool for the next test.
+        // Nothing of this maker stays in the pool for the next test, and a make still held by a
+        // test that failed ends.
+        Release();
         EndKeepingPresenters();
         g_presenterPlatform = kSystemPresenterPlatform;
         current_ = nullptr;
