@@ -7,8 +7,10 @@
 #include <d3d9.h>
 #include <dxva2api.h>
 #include <evr.h>
-#include <float.h>
 
+#include <cstdint>
+
+#include "floating_point_state.h"
 #include "graph_objects.h"
 #include "host_window.h"
 #include "kept_presenters.h"
@@ -35,9 +37,21 @@ ULONG References(IUnknown *object)
     return object->Release();
 }
 
+// The x87 precision control, read from the unit itself (the C runtime of the 64-bit flavour
+// reports none): 3 is 64 bits, 0 is 24.
+constexpr uint16_t kPrecisionBits = 0x300;
+constexpr uint16_t kPrecision64 = 0x300;
+
 unsigned X87Precision()
 {
-    return _control87(0, 0) & _MCW_PC;
+    return FloatingPointState::Read().x87ControlWord & kPrecisionBits;
+}
+
+void SetX87Precision(uint16_t precision)
+{
+    FloatingPointState state = FloatingPointState::Read();
+    state.x87ControlWord = static_cast<uint16_t>((state.x87ControlWord & ~kPrecisionBits) | precision);
+    state.Write();
 }
 
 // Makes the presenter's Direct3D device need a reset, as a display change does to a device that
@@ -91,8 +105,8 @@ TEST_F(KeptPresenter, MadeAheadItServesTheHostThreadsGraphAndSparesItsFloatingPo
     const VcamDevice camera = devices.Add(VCAM_MODEL_SUPPORTED);
     // A host that computes in 64-bit precision; making a Direct3D device sets the making thread's
     // to 24 bits.
-    const unsigned original = _control87(0, 0);
-    _control87(_PC_64, _MCW_PC);
+    const FloatingPointState original = FloatingPointState::Read();
+    SetX87Precision(kPrecision64);
 
     MakePresenterAhead();
     ASSERT_TRUE(PumpUntil([] {
@@ -101,7 +115,7 @@ TEST_F(KeptPresenter, MadeAheadItServesTheHostThreadsGraphAndSparesItsFloatingPo
     }));
     ComPtr<IMFVideoPresenter> ahead = TakePresenter();
     ASSERT_TRUE(ahead);
-    EXPECT_EQ(X87Precision(), static_cast<unsigned>(_PC_64));
+    EXPECT_EQ(X87Precision(), kPrecision64);
     IMFVideoPresenter *const madeAhead = ahead.Get();
     GiveBackPresenter(std::move(ahead));
 
@@ -117,9 +131,9 @@ TEST_F(KeptPresenter, MadeAheadItServesTheHostThreadsGraphAndSparesItsFloatingPo
     EndKeepingPresenters();
     ComPtr<IMFVideoPresenter> here = TakePresenter();
     ASSERT_TRUE(here);
-    EXPECT_NE(X87Precision(), static_cast<unsigned>(_PC_64));
+    EXPECT_NE(X87Precision(), kPrecision64);
     GiveBackPresenter(std::move(here));
-    _control87(original, _MCW_PC);
+    original.Write();
 }
 
 TEST_F(KeptPresenter, TheCloseKeepsItForTheNextOpenAndDeinitializeDShowLetsGo)
