@@ -34,24 +34,15 @@ Pool &ThePool()
     return *pool;
 }
 
-// Waits until the event is signalled. Messages sent to this thread's windows are handled meanwhile,
-// as a graph's Stop handles them, so that no thread that sends to this one is kept waiting on it;
-// posted messages stay queued.
-void WaitHandlingSentMessages(HANDLE event)
-{
-    while (MsgWaitForMultipleObjectsEx(1, &event, INFINITE, QS_SENDMESSAGE, 0) == WAIT_OBJECT_0 + 1) {
-        MSG message;
-        PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-    }
-}
-
 // With the pool's lock held: returns once nothing is being made ahead.
 void WaitUntilNothingIsMade(Pool &pool, std::unique_lock<std::mutex> &lock)
 {
     while (pool.making) {
         ++pool.waiting;
         lock.unlock();
-        WaitHandlingSentMessages(pool.madeAhead);
+        // No messages are handled meanwhile: the maker sends none and needs nothing of this
+        // thread, and a host window's procedure must not run inside an open half done.
+        WaitForSingleObject(pool.madeAhead, INFINITE);
         lock.lock();
         --pool.waiting;
     }

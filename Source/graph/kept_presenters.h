@@ -22,9 +22,9 @@
 //   made; at most one at a time.
 // - Ends: once its presenter is made (or could not be), after putting it with the idle ones.
 // - Waited for by: TakePresenter (an open that comes while it makes waits for it and makes no
-//   second one) and EndKeepingPresenters (DeinitializeDShow). Both wait without this pool's lock,
-//   handling messages sent to the waiting thread's windows meanwhile; the API lock may be held,
-//   since the maker never takes it.
+//   second one) and EndKeepingPresenters (DeinitializeDShow), for at most the rest of one making.
+//   Both wait without this pool's lock and may hold the API lock, which the maker never takes;
+//   they handle no messages meanwhile, since the maker sends none.
 //
 // The presenter is a free-threaded object: the renderer calls it from the host's thread, from the
 // streaming thread and from its own, so one made on the maker thread serves the host thread's
