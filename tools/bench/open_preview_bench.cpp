@@ -511,6 +511,8 @@ int main(int argc, char **argv)
     HWND window = CreateWindowExW(0, wc.lpszClassName, L"bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
                                   0, 0, 640, 480, nullptr, nullptr, wc.hInstance, nullptr);
     InitializeDShow(window, IgnoreStatus, IgnoreFrame);
+    const long threadsAtStart = ThreadsOfThisProcess();
+    const int64_t memoryAtStart = PrivateBytesOfThisProcess();
 
     // One warm-up round each: the platform's one-time costs are not the library's.
     BenchFirstOpen(window, device, narrowPath, 1);
@@ -532,6 +534,11 @@ int main(int argc, char **argv)
     ReportLine("format change in place -> first frame:", library.change, hand.change, "hand-written");
     std::printf("%-44s hand-written %10s (the platform's start, in every line above)\n",
                 "a built graph run -> first frame:", MsText(Median(hand.run)).text);
+    // Devices left alive slow every graph of the process: each runs a Direct3D thread of its own.
+    std::printf("after the timed rounds the process has %+ld threads and %+lld KiB of private "
+                "memory more than at the start\n",
+                ThreadsOfThisProcess() - threadsAtStart,
+                static_cast<long long>((PrivateBytesOfThisProcess() - memoryAtStart) / 1024));
     if (holdMs > 0)
         HoldPreview(device, narrowPath, holdMs);
     ReportIdleCost(window);
