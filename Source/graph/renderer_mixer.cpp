@@ -16,7 +16,7 @@ namespace {
 struct RendererParts {
     ComPtr<IMFTransform> mixer;          // the mixer of the current connection
     ComPtr<IMFVideoPresenter> presenter; // the camera's, one of the kept presenters
-    bool makesItsOwn = false;            // the renderer refused ours: its standard one until the close
+    bool makesItsOwn = false;            // it refused ours: its standard one until the close
 };
 
 RendererParts &Parts()

@@ -50,7 +50,8 @@ unsigned X87Precision()
 void SetX87Precision(uint16_t precision)
 {
     FloatingPointState state = FloatingPointState::Read();
-    state.x87ControlWord = static_cast<uint16_t>((state.x87ControlWord & ~kPrecisionBits) | precision);
+    state.x87ControlWord =
+        static_cast<uint16_t>((state.x87ControlWord & ~kPrecisionBits) | precision);
     state.Write();
 }
 

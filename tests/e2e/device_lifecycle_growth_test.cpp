@@ -97,7 +97,8 @@ TEST_F(LifecycleGrowth, FormatChangesLeaveOnlyTheRenderersSampleAllocators)
             }
             const LONG frames = camera.FramesDelivered(VCAM_PIN_CAPTURE);
             ASSERT_EQ(UVCCAM_FN(dll, SetImageProperty)(1, &stills[i % 2]), 0) << "change " << i;
-            ASSERT_TRUE(PumpUntil([&] { return camera.FramesDelivered(VCAM_PIN_CAPTURE) > frames; }));
+            ASSERT_TRUE(
+                PumpUntil([&] { return camera.FramesDelivered(VCAM_PIN_CAPTURE) > frames; }));
         }
         ASSERT_EQ(Close(), 0);
     };

@@ -41,7 +41,10 @@ public:
         return lockResult;
     }
     HRESULT STDMETHODCALLTYPE UnlockDevice(HANDLE, BOOL) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE GetVideoService(HANDLE, REFIID, void **) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetVideoService(HANDLE, REFIID, void **) override
+    {
+        return E_NOTIMPL;
+    }
 
     HRESULT openResult = S_OK;
     // Only failures: a fake has no device to lend. DXVA2_E_VIDEO_DEVICE_LOCKED is a device in use.

@@ -88,7 +88,8 @@ TEST_F(RendererPresenter, OneIsHandedToEveryBuildAndSwapAndKeptForTheNextOpen)
     BuildAndTakeDown(renderer);
 
     ASSERT_EQ(renderer.calls.size(), 4u);
-    const bool mixers[] = {true, false, true, false}; // a fresh one at a build, the renderer's at a swap
+    // A fresh mixer at a build, the renderer's own at a swap.
+    const bool mixers[] = {true, false, true, false};
     for (size_t i = 0; i < renderer.calls.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(renderer.calls[i].mixer, mixers[i]);

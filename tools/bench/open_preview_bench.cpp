@@ -1,7 +1,8 @@
 // Benchmark (not a test): what opening, previewing, changing the format and closing the camera
 // cost through the library, against the same graph built by a minimal hand-written DirectShow
 // program, in one run.
-//   open_preview_bench [rounds] [hold-ms] [growth cycles, default: rounds] [format changes, default: rounds]
+//   open_preview_bench [rounds] [hold-ms] [growth cycles] [format changes]
+// (the last two default to rounds).
 // Reports medians of, for the library and by hand: open -> first preview frame, for the library
 // as the first open after InitializeDShow (the presenter made ahead while the host chooses, and
 // with the open right after the listing) and as a reopen after a close; the close of a running
@@ -219,7 +220,8 @@ bool SetPinFormat(IPin *pin, const ImageProperty &record)
             continue;
         if (type->formattype == FORMAT_VideoInfo && type->subtype == MEDIASUBTYPE_MJPG) {
             auto *info = reinterpret_cast<VIDEOINFOHEADER *>(type->pbFormat);
-            if (info->bmiHeader.biWidth == record.width && info->bmiHeader.biHeight == record.height) {
+            if (info->bmiHeader.biWidth == record.width &&
+                info->bmiHeader.biHeight == record.height) {
                 info->AvgTimePerFrame = 10000000 / record.frameRate;
                 set = config->SetFormat(type) == S_OK;
             }
@@ -464,10 +466,9 @@ void ReportGrowth(const char *what, int cycles, Cycle &&cycle)
 }
 
 // What a host that lists the cameras and never opens one carries: the presenter made ahead,
-// until DeinitializeDShow lets it go.
+// until DeinitializeDShow lets it go (what stays then is the platform's DLLs, loaded once).
 void ReportIdleCost(HWND window)
 {
-    DeinitializeDShow();
     const long threads = ThreadsOfThisProcess();
     const int64_t memory = PrivateBytesOfThisProcess();
     InitializeDShow(window, IgnoreStatus, IgnoreFrame);
@@ -510,7 +511,8 @@ int main(int argc, char **argv)
     RegisterClassExW(&wc);
     HWND window = CreateWindowExW(0, wc.lpszClassName, L"bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
                                   0, 0, 640, 480, nullptr, nullptr, wc.hInstance, nullptr);
-    InitializeDShow(window, IgnoreStatus, IgnoreFrame);
+    // First, while the process has made no device yet: what a host that never opens pays.
+    ReportIdleCost(window);
     const long threadsAtStart = ThreadsOfThisProcess();
     const int64_t memoryAtStart = PrivateBytesOfThisProcess();
 
@@ -527,11 +529,12 @@ int main(int argc, char **argv)
     }
     std::printf("open_preview_bench: rounds: library %u, hand-written %u; medians\n",
                 static_cast<unsigned>(library.open.size()), static_cast<unsigned>(hand.open.size()));
-    ReportLine("first open (made ahead) -> first frame:", library.firstOpen, hand.open, "hand-written");
-    ReportLine("listing + first open -> first frame:", library.listAndOpen, hand.open, "hand-written");
-    ReportLine("reopen -> first frame:", library.open, hand.open, "hand-written");
-    ReportLine("close while previewing:", library.close, hand.close, "hand-written");
-    ReportLine("format change in place -> first frame:", library.change, hand.change, "hand-written");
+    const char *byHand = "hand-written";
+    ReportLine("first open (made ahead) -> first frame:", library.firstOpen, hand.open, byHand);
+    ReportLine("listing + first open -> first frame:", library.listAndOpen, hand.open, byHand);
+    ReportLine("reopen -> first frame:", library.open, hand.open, byHand);
+    ReportLine("close while previewing:", library.close, hand.close, byHand);
+    ReportLine("format change in place -> first frame:", library.change, hand.change, byHand);
     std::printf("%-44s hand-written %10s (the platform's start, in every line above)\n",
                 "a built graph run -> first frame:", MsText(Median(hand.run)).text);
     // Devices left alive slow every graph of the process: each runs a Direct3D thread of its own.
@@ -541,7 +544,6 @@ int main(int argc, char **argv)
                 static_cast<long long>((PrivateBytesOfThisProcess() - memoryAtStart) / 1024));
     if (holdMs > 0)
         HoldPreview(device, narrowPath, holdMs);
-    ReportIdleCost(window);
 
     ReportGrowth("open, preview and close through the library", cycles, [&] {
         if (OpenAndPreview(narrowPath, device))
