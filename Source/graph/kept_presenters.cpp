@@ -58,12 +58,16 @@ DWORD WINAPI MakeAhead(void *)
     {
         std::lock_guard<std::mutex> lock(pool.mutex);
         // Kept even when keeping ended meanwhile: EndKeepingPresenters waits for this and then
-        // lets go of every idle presenter.
-        if (presenter)
-            pool.idle.push_back(std::move(presenter));
+        // lets go of every idle presenter. Without room for it, it goes below.
+        try {
+            if (presenter)
+                pool.idle.push_back(std::move(presenter));
+        } catch (...) {
+        }
         pool.making = false;
         SetEvent(pool.madeAhead);
     }
+    presenter.Reset();
     if (SUCCEEDED(apartment))
         CoUninitialize();
     return 0;

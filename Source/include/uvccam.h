@@ -53,8 +53,9 @@
  * DeinitializeDShow: after InitializeDShow, the first listing that finds a supported camera, or its
  * arrival, starts one short-lived thread of the library's that makes it ahead of the open (it
  * calls no callback and writes no debugger output), and an InitializeDevice that comes meanwhile
- * waits for it. Kept while no camera is open, it holds some memory and, under Wine, a thread of
- * Direct3D's (about 2 MB and one thread, measured there).
+ * waits for it. Kept while no camera is open, it holds a few megabytes and, under Wine, one
+ * thread of Direct3D's (measured there: 4 MB and one thread, besides Media Foundation's and
+ * Direct3D's DLLs, which stay loaded once loaded, as after any open).
  *
  * Floating point: every export leaves the calling thread's x87 control word (precision, rounding,
  * exception masks), its x87 exception flags and its SSE control and status register as it found

@@ -561,6 +561,17 @@ int main(int argc, char **argv)
     GetCurrentImageProperty(0, &current);
     ReportGrowth("a preview-pin format change", changes, [&] { SetImageProperty(0, &current); });
     DeinitializeDevice();
+    // Wine's renderer keeps a sample allocator from every connection but its last, each with a
+    // reference on the presenter: after a format change the presenter outlives DeinitializeDShow,
+    // and the next InitializeDShow makes another.
+    ReportGrowth("InitializeDShow, open, format change, close, DeinitializeDShow", rounds, [&] {
+        InitializeDShow(window, IgnoreStatus, IgnoreFrame);
+        if (OpenAndPreview(narrowPath, device))
+            ChangeFormat(device, ++round);
+        DeinitializeDevice();
+        DeinitializeDShow();
+    });
+    InitializeDShow(window, IgnoreStatus, IgnoreFrame);
     ReportGrowth("open, preview and close of the same graph by hand", rounds, [&] {
         const LONG before = VcamFramesDelivered(device, VCAM_PIN_CAPTURE);
         HandGraph hand;
