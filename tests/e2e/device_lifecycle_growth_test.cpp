@@ -30,9 +30,17 @@ struct Footprint {
     }
 };
 
-// A leaked graph, presenter or Direct3D device costs megabytes (renderer surfaces, sample
-// buffers); below this the growth is the heap's noise.
+// A leaked graph costs megabytes (sample buffers, renderer surfaces), a leaked presenter with its
+// Direct3D device about fourteen. Below this the growth is the heap's noise, and what the
+// platform's own calls leave per previewed cycle: the same graph by hand, with one presenter for
+// all cycles, leaves 1 to 5 KiB a cycle under Wine, varying from process to process.
 constexpr int64_t kMemoryNoise = 4 * 1024 * 1024;
+constexpr int64_t kPlatformBytesPerCycle = 8 * 1024;
+
+int64_t MemoryAllowed(int cycles)
+{
+    return kMemoryNoise + cycles * kPlatformBytesPerCycle;
+}
 
 // The growth as the test saw it, for whoever reads the log.
 void PrintGrowth(const char *what, int cycles, const Footprint &start, const Footprint &end)
@@ -79,7 +87,7 @@ TEST_F(LifecycleGrowth, OpenPreviewCloseCyclesLeaveOnlyWhatThePlatformKeeps)
     EXPECT_LE(growth.events, kCycles) << growth.Text();
     EXPECT_LE(growth.threads + growth.files + growth.other, 2) << growth.Text();
     EXPECT_LE(end.threads, start.threads);
-    EXPECT_LT(end.privateBytes, start.privateBytes + kMemoryNoise);
+    EXPECT_LT(end.privateBytes - start.privateBytes, MemoryAllowed(kCycles));
 }
 
 TEST_F(LifecycleGrowth, FormatChangesLeaveOnlyTheRenderersSampleAllocators)
@@ -118,8 +126,8 @@ TEST_F(LifecycleGrowth, FormatChangesLeaveOnlyTheRenderersSampleAllocators)
     EXPECT_LE(end.threads, start.threads);
     // Wine's renderer makes a sample allocator at every connection of its input and never frees
     // the one before: each is kept with a reference on the presenter, its samples freed at the
-    // disconnection (about 2 KiB a reconnection, measured). The kept presenter is one for all of
+    // disconnection (1 to 2 KiB a reconnection, measured). The kept presenter is one for all of
     // them, so they add up to far less than one more Direct3D device.
-    EXPECT_LT(end.privateBytes, start.privateBytes + kMemoryNoise);
+    EXPECT_LT(end.privateBytes - start.privateBytes, MemoryAllowed(kChanges));
 }
 
