@@ -66,15 +66,31 @@ size_t BarColoursShown(const std::vector<uint32_t> &pixels)
 // C runtime reports them, and the SSE control and status register as the processor holds it.
 struct FloatingPointControl {
     unsigned x87 = 0;
+    unsigned x87Word = 0; // as the unit holds it: the 64-bit C runtime reports no precision
     unsigned flags = 0;
     unsigned sse = 0;
     bool operator==(const FloatingPointControl &) const = default;
 };
 
+constexpr unsigned kX87PrecisionBits = 0x300;
+constexpr unsigned kX87Precision64 = 0x300;
+
+// 64-bit precision, set on the unit itself: the 64-bit C runtime's _controlfp leaves it alone.
+void SetX87Precision64()
+{
+    uint16_t word = 0;
+    __asm__ __volatile__("fnstcw %0" : "=m"(word));
+    word = static_cast<uint16_t>(word | kX87Precision64);
+    __asm__ __volatile__("fldcw %0" : : "m"(word));
+}
+
 FloatingPointControl ReadFloatingPointControl()
 {
     FloatingPointControl control;
     control.x87 = _control87(0, 0);
+    uint16_t word = 0;
+    __asm__ __volatile__("fnstcw %0" : "=m"(word));
+    control.x87Word = word;
     control.flags = _statusfp();
     __asm__ __volatile__("stmxcsr %0" : "=m"(control.sse));
     return control;
@@ -82,8 +98,8 @@ FloatingPointControl ReadFloatingPointControl()
 
 std::ostream &operator<<(std::ostream &out, const FloatingPointControl &control)
 {
-    return out << std::hex << "x87 " << control.x87 << ", flags " << control.flags << ", sse "
-               << control.sse;
+    return out << std::hex << "x87 " << control.x87 << " (word " << control.x87Word << "), flags "
+               << control.flags << ", sse " << control.sse;
 }
 
 using DeviceLifecycle = LifecycleHost;
@@ -159,16 +175,24 @@ TEST_F(DeviceLifecycle, TheHostsFloatingPointControlIsTheSameAfterEveryExport)
     const FloatingPointControl original = ReadFloatingPointControl();
     _controlfp(_PC_64, _MCW_PC);
     _controlfp(_RC_DOWN, _MCW_RC);
+    SetX87Precision64();
     _clearfp();
     volatile double one = 1.0;
     volatile double third = one / 3.0; // inexact
     (void)third;
     const FloatingPointControl host = ReadFloatingPointControl();
-    ASSERT_EQ(host.x87 & _MCW_PC, static_cast<unsigned>(_PC_64));
+    ASSERT_EQ(host.x87Word & kX87PrecisionBits, kX87Precision64);
     constexpr unsigned kInexact = 0x00000001; // _SW_INEXACT, which MinGW-w64's float.h lacks
     ASSERT_EQ(host.flags, kInexact);
 
+    // Nothing kept from the tests before: the first open makes its presenter and Direct3D device
+    // on this thread; after the listing further down one is made on the library's thread instead.
+    ASSERT_EQ(UVCCAM_FN(dll, DeinitializeDShow)(), 0);
+    ASSERT_EQ(UVCCAM_FN(dll, InitializeDShow)(window.Handle(), RecordStatus, IgnoreFrame), 0);
+    ASSERT_EQ(ReadFloatingPointControl(), host);
+
     const ImageProperty still = Record("MJPG", 1280, 720, 15);
+    int32_t count = 0;
     const struct {
         const char *name;
         std::function<void()> call;
@@ -179,6 +203,16 @@ TEST_F(DeviceLifecycle, TheHostsFloatingPointControlIsTheSameAfterEveryExport)
         {"DeinitializeDevice", [&] { EXPECT_EQ(Close(), 0); }},
         {"InitializeDevice again", [&] { EXPECT_EQ(Open(camera), -1); }},
         {"DeinitializeDevice again", [&] { EXPECT_EQ(Close(), 0); }},
+        {"DeinitializeDShow", [&] { EXPECT_EQ(UVCCAM_FN(dll, DeinitializeDShow)(), 0); }},
+        {"InitializeDShow",
+         [&] {
+             EXPECT_EQ(UVCCAM_FN(dll, InitializeDShow)(window.Handle(), RecordStatus, IgnoreFrame),
+                       0);
+         }},
+        {"GetAvailableDevices",
+         [&] { UVCCAM_FN(dll, ReleaseDeviceList)(UVCCAM_FN(dll, GetAvailableDevices)(&count)); }},
+        {"InitializeDevice after the listing", [&] { EXPECT_EQ(Open(camera), -1); }},
+        {"DeinitializeDevice after the listing", [&] { EXPECT_EQ(Close(), 0); }},
     };
     for (const auto &e : exports) {
         SCOPED_TRACE(e.name);
@@ -186,6 +220,8 @@ TEST_F(DeviceLifecycle, TheHostsFloatingPointControlIsTheSameAfterEveryExport)
         EXPECT_EQ(ReadFloatingPointControl(), host);
     }
     _control87(original.x87, _MCW_PC | _MCW_RC);
+    const uint16_t originalWord = static_cast<uint16_t>(original.x87Word);
+    __asm__ __volatile__("fldcw %0" : : "m"(originalWord));
     _clearfp();
 }
 
