@@ -8,19 +8,17 @@
 #include "debug_log.h"
 #include "device_lifecycle.h"
 #include "discovery.h"
-#include "frame_callback_thread.h"
+#include "frame_delivery.h"
+#include "frames.h"
 #include "graph.h"
 #include "graph_objects.h"
 #include "guarded_call.h"
+#include "hand_over.h"
 #include "library_state.h"
 #include "library_window.h"
 #include "xu_channel.h"
 
 namespace {
-
-// Set when the camera was closed after a removal that no window on its thread could take: its
-// graph waits for the next export on that thread to be released there.
-std::atomic<bool> g_bReleasePending{false};
 
 // Stopping a stopped graph changes nothing.
 void StopGraphQuietly()
@@ -41,8 +39,11 @@ void ReleaseDevice()
     DeinitExtUnit();
     g_bExtensionUnitReady = false;
     g_bDeviceOpen = false;
-    g_bReleasePending = false;
     CoUninitialize();
+    // Stills and frames the camera delivered before its graph stopped still reach the host,
+    // before the close returns to it.
+    AwaitStillsAfterClose(g_deviceOpenSerial.load());
+    AwaitFramesAfterClose(g_deviceOpenSerial.load());
 }
 
 int32_t OpenSequence()
@@ -64,6 +65,7 @@ int32_t OpenSequence()
     if (FAILED(hr)) {
         // Nothing of a failed open stays alive: the camera's filter is let go at once.
         WriteDirect(L"InitCapFilters Failed....\r\n");
+        RecordFailure(nullptr, Failure::CameraFilter, hr);
         ReleaseGraphObjects();
         g_pDeviceMoniker.Reset();
         return hr;
@@ -73,6 +75,7 @@ int32_t OpenSequence()
     hr = BuildPreviewGraph();
     if (FAILED(hr)) {
         WriteDirect(L"BuildPreviewGraph Failed....\r\n");
+        RecordFailure(nullptr, Failure::PreviewGraph, hr);
         ReleaseGraphObjects();
         g_pDeviceMoniker.Reset();
         g_bDeviceOpen = false;
@@ -122,50 +125,52 @@ void MarkDeviceClosed()
     g_bDeviceOpen = false;
     g_bPreviewRunning = false;
     g_bExtensionUnitReady = false;
-    g_bReleasePending = true;
-}
-
-void ReleasePendingDevice()
-{
-    if (!g_bReleasePending.load() || GetCurrentThreadId() != g_deviceOwnerThread.load())
-        return;
-    CatchLogged(L"Exception DeInitshow....\r\n", 0, [] {
-        ReleaseDevice();
-        return 0;
-    });
+    // The graph is released on its own thread, at that thread's next export or drain, unless
+    // another camera has been opened by then.
+    const HandOverTarget device{g_deviceOwnerThread.load(), g_hOpenerWnd.load()};
+    HandOver(device, g_deviceOpenSerial.load(), [] {
+        CatchLogged(L"Exception DeInitshow....\r\n", 0, [] {
+            ReleaseDevice();
+            return 0;
+        });
+    }, HandOverRun::OnDrainOrExportEntry);
 }
 
 extern "C" int32_t __cdecl InitializeDevice(const char *devicePath)
 {
     if (devicePath == nullptr)
-        return UVCCAM_DEVICE_OPEN_FAILED;
+        return Failed(UVCCAM_DEVICE_OPEN_FAILED, "InitializeDevice", Failure::NullArgument,
+                      E_POINTER);
     return GuardedCall(L"Exception InitializeDevice...\r\n", UVCCAM_DEVICE_OPEN_FAILED,
                        [&]() -> int32_t {
                            // Another open is refused without looking at the path.
                            if (g_bDeviceOpen.load())
                                return UVCCAM_DEVICE_READY;
                            if (EnumerateVideoDevices(devicePath) != 0)
-                               return UVCCAM_DEVICE_OPEN_FAILED;
+                               return Failed(UVCCAM_DEVICE_OPEN_FAILED, "InitializeDevice",
+                                             Failure::NoSuchCamera);
                            if (InitDShow() != 0) {
                                DebugLog(1, L"InitializeDevice failed\r\n");
-                               return UVCCAM_DEVICE_OPEN_FAILED;
+                               return Failed(UVCCAM_DEVICE_OPEN_FAILED, "InitializeDevice",
+                                             Failure::CameraOpen);
                            }
                            DebugLog(1, L"InitializeDevice passed\r\n");
-                           return g_bExtensionUnitReady.load() ? UVCCAM_DEVICE_READY
-                                                               : UVCCAM_DEVICE_OPEN_FAILED;
+                           return g_bExtensionUnitReady.load()
+                                      ? UVCCAM_DEVICE_READY
+                                      : Failed(UVCCAM_DEVICE_OPEN_FAILED, "InitializeDevice",
+                                               Failure::VendorChannelUnreachable);
                        });
 }
 
 extern "C" int32_t __cdecl DeinitializeDevice()
 {
-    if (InsideFrameCallback())
-        return HandOverFromFrameCallback(L"DeinitializeDevice",
-                                         g_bDeviceOpen.load() ? UVCCAM_OK : UVCCAM_NO_DEVICE,
-                                         [] { DeinitializeDevice(); });
-    return GuardedCall(L"Exception DeinitializeDevice...\r\n", UVCCAM_FAILED, []() -> int32_t {
-        if (!g_bDeviceOpen.load())
-            return UVCCAM_NO_DEVICE;
-        DeInitDShow();
-        return UVCCAM_OK;
-    });
+    return GraphExport(
+        L"DeinitializeDevice", L"Exception DeinitializeDevice...\r\n",
+        [] { return g_bDeviceOpen.load() ? UVCCAM_OK : UVCCAM_NO_DEVICE; },
+        []() -> int32_t {
+            if (!g_bDeviceOpen.load())
+                return Failed(UVCCAM_NO_DEVICE, "DeinitializeDevice", Failure::NoDevice);
+            DeInitDShow();
+            return UVCCAM_OK;
+        });
 }

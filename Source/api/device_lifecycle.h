@@ -8,8 +8,6 @@
 int32_t InitDShow();
 // The device-close sequence: stops the preview, releases the graph, closes the extension unit.
 void DeInitDShow();
-// When no window on the device's thread can take the close after a removal: the device counts as
-// closed, and its graph waits for ReleasePendingDevice on that thread.
+// When no window on the device's thread takes the close after a removal: the device counts as
+// closed, and its graph is handed to that thread to release at its next export or drain.
 void MarkDeviceClosed();
-// On the device's thread (at the start of each export there): releases a graph that waits.
-void ReleasePendingDevice();

@@ -1,9 +1,6 @@
 #include <windows.h>
 
 #include "device_lifecycle.h"
-#include "export_scope.h"
-#include "frame_callback_thread.h"
-#include "held_messages.h"
 #include "library_state.h"
 #include "notification_window.h"
 #include "removal_close.h"
@@ -22,9 +19,6 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
         // when the open camera is unplugged.
         SetRemovalCloseRoutine(DeInitDShow);
         SetRemovalMarkClosedRoutine(MarkDeviceClosed);
-        SetExportHooks(ReleasePendingDevice, PostDrainAfterExport);
-        SetAfterFrameCallbackHook(PostDrainAfterFrameCallback);
-        SetDeviceThreadHandOff(HandToDeviceThread);
         StartNotificationThread(L"Window Title");
     }
     return TRUE;

@@ -3,7 +3,6 @@
 #include <objbase.h>
 
 #include "device_notifications.h"
-#include "frame_callback_thread.h"
 #include "guarded_call.h"
 #include "host_window_proc.h"
 #include "kept_presenters.h"
@@ -15,10 +14,11 @@ extern "C" int32_t __cdecl InitializeDShow(HWND hostWindow, DeviceStatusCallback
                                            FrameCallback frameCallback)
 {
     if (statusCallback == nullptr || hostWindow == nullptr || frameCallback == nullptr)
-        return UVCCAM_MISSING;
+        return Failed(UVCCAM_MISSING, "InitializeDShow", Failure::NullArgument, E_POINTER);
     return GuardedCall(L"Exception InitializeDShow....\r\n", UVCCAM_FAILED, [&]() -> int32_t {
-        if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)))
-            return UVCCAM_FAILED; // S_FALSE: this thread is in the apartment already
+        // S_FALSE: this thread is in the apartment already.
+        if (const HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); FAILED(hr))
+            return Failed(UVCCAM_FAILED, "InitializeDShow", Failure::ComApartment, hr);
         g_pfnDeviceStatusCallback.store(statusCallback);
         g_sampleGrabberCallback.SetFrameCallback(frameCallback);
         KeepPresenters();
@@ -31,14 +31,15 @@ extern "C" int32_t __cdecl InitializeDShow(HWND hostWindow, DeviceStatusCallback
 
 extern "C" int32_t __cdecl DeinitializeDShow()
 {
-    // COM is left on the device's thread, whose apartment the host entered, not on the streaming
-    // thread.
-    if (InsideFrameCallback())
-        return HandOverFromFrameCallback(L"DeinitializeDShow", UVCCAM_OK, [] { DeinitializeDShow(); });
-    return GuardedCall(L"Exception DeinitializeDShow....\r\n", UVCCAM_FAILED, []() -> int32_t {
-        EndDeviceNotifications();
-        EndKeepingPresenters();
-        CoUninitialize();
-        return UVCCAM_OK;
-    });
+    // Inside the FrameCallback, COM is left on the device's thread, whose apartment the host
+    // entered, not on the delivery thread; the call belongs to no camera.
+    return GraphExport(
+        L"DeinitializeDShow", L"Exception DeinitializeDShow....\r\n", [] { return UVCCAM_OK; },
+        []() -> int32_t {
+            EndDeviceNotifications();
+            EndKeepingPresenters();
+            CoUninitialize();
+            return UVCCAM_OK;
+        },
+        false);
 }

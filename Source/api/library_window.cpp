@@ -1,17 +1,19 @@
 #include "library_window.h"
 
-#include "held_messages.h"
+#include "host_window_proc.h"
 #include "library_state.h"
 
 namespace {
 
 constexpr wchar_t kClassName[] = L"uvccam.LibraryWindow";
+// A handle only: the system destroys the window with its thread, and nothing here needs a
+// destructor at the thread's exit.
 thread_local HWND t_libraryWindow = nullptr;
 
 LRESULT CALLBACK LibraryWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     LRESULT answer = 0;
-    if (TakeLibraryMessage(window, message, wParam, lParam, answer))
+    if (TakeLibraryMessage(message, wParam, answer))
         return answer;
     if (message == WM_NCDESTROY && t_libraryWindow == window)
         t_libraryWindow = nullptr;
@@ -26,7 +28,14 @@ bool RegisterLibraryWindowClass()
         wc.lpfnWndProc = LibraryWindowProc;
         wc.hInstance = g_hModule;
         wc.lpszClassName = kClassName;
-        return RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+        ATOM atom = RegisterClassExW(&wc);
+        if (atom == 0 && GetLastError() == ERROR_CLASS_ALREADY_EXISTS) {
+            WNDCLASSEXW existing = {};
+            existing.cbSize = sizeof(existing);
+            atom = static_cast<ATOM>(GetClassInfoExW(g_hModule, kClassName, &existing));
+        }
+        g_libraryWindowClass.store(atom);
+        return atom != 0;
     }();
     return registered;
 }

@@ -1,5 +1,6 @@
-// The library's own message-only window on each thread that called InitializeDShow: it takes the
-// removal close when the host window cannot, and runs the work that waited for the exports.
+// The library's own message-only window, one on each thread that called InitializeDShow or had
+// a message held for it: it hears the drain message that runs the work handed to its thread, and
+// takes the removal close when the host window cannot.
 #pragma once
 
 #include <windows.h>

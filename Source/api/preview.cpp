@@ -5,7 +5,7 @@
 #include <dshow.h>
 
 #include "debug_log.h"
-#include "frame_callback_thread.h"
+#include "frames.h"
 #include "graph_objects.h"
 #include "guarded_call.h"
 #include "library_state.h"
@@ -16,9 +16,9 @@ int32_t RunPreview()
 {
     WriteDirect(L"StartPreview ++\r\n");
     if (!g_bDeviceOpen.load())
-        return UVCCAM_NO_DEVICE;
+        return Failed(UVCCAM_NO_DEVICE, "StartPreview", Failure::NoDevice);
     if (g_pfnDeviceStatusCallback.load() == nullptr)
-        return UVCCAM_MISSING;
+        return Failed(UVCCAM_MISSING, "StartPreview", Failure::NoStatusCallback);
     if (!g_pGraph)
         return UVCCAM_OK;
 
@@ -26,18 +26,19 @@ int32_t RunPreview()
     HRESULT hr = g_pGraph.As(&control);
     if (FAILED(hr)) {
         DebugLog(1, L"Error %x: Cannot run preview graph", static_cast<unsigned>(hr));
-        return UVCCAM_FAILED;
+        return Failed(UVCCAM_FAILED, "StartPreview", Failure::PreviewRun, hr);
     }
     WriteDirect(L"IID_IMediaControl SUcceed ++\r\n");
     OAFilterState state = State_Stopped;
     control->GetState(kStateWaitMs, &state);
+    FramePreviewStarted(); // the first frame's time counts from here
     hr = control->Run();
     // S_FALSE: the graph is still on its way to running.
     if (FAILED(hr)) {
         DebugLog(1, L"StartPreview: hr = %x, Error = %d\r\n", static_cast<unsigned>(hr),
                  static_cast<int>(GetLastError()));
         control->Stop();
-        return UVCCAM_FAILED;
+        return Failed(UVCCAM_FAILED, "StartPreview", Failure::PreviewRun, hr);
     }
     WriteDirect(L"StartPreview Succeed ++\r\n");
     g_bPreviewRunning = true;
@@ -53,16 +54,16 @@ int32_t RunPreview()
 int32_t HaltPreview()
 {
     if (!g_bDeviceOpen.load())
-        return UVCCAM_NO_DEVICE;
+        return Failed(UVCCAM_NO_DEVICE, "StopPreview", Failure::NoDevice);
     if (!g_bPreviewRunning.load())
-        return UVCCAM_NOT_RUNNING;
+        return Failed(UVCCAM_NOT_RUNNING, "StopPreview", Failure::PreviewNotRunning);
     if (!g_pGraph)
         return UVCCAM_OK;
 
     ComPtr<IMediaControl> control;
     if (FAILED(g_pGraph.As(&control))) {
         WriteDirect(L"StopPreview Failed ++\r\n");
-        return UVCCAM_FAILED;
+        return Failed(UVCCAM_FAILED, "StopPreview", Failure::PreviewStop);
     }
     WriteDirect(L"StopPreview Succeed ++\r\n");
     WriteDirect(L"StopPreview pMC != null \r\n");
@@ -80,7 +81,7 @@ int32_t HaltPreview()
     InvalidateRect(g_hHostWnd.load()->window, nullptr, TRUE);
     if (FAILED(stopped)) {
         WriteDirect(L"StopPreview Failed ++\r\n");
-        return UVCCAM_FAILED;
+        return Failed(UVCCAM_FAILED, "StopPreview", Failure::PreviewStop, stopped);
     }
     return UVCCAM_OK;
 }
@@ -113,11 +114,12 @@ extern "C" int32_t __cdecl StartPreview()
 
 extern "C" int32_t __cdecl StopPreview()
 {
-    if (InsideFrameCallback()) {
-        const int32_t precheck = !g_bDeviceOpen.load()       ? UVCCAM_NO_DEVICE
-                                 : !g_bPreviewRunning.load() ? UVCCAM_NOT_RUNNING
-                                                             : UVCCAM_OK;
-        return HandOverFromFrameCallback(L"StopPreview", precheck, [] { StopPreview(); });
-    }
-    return GuardedCall(L"Exception StopPreview....\r\n", UVCCAM_FAILED, HaltPreview);
+    return GraphExport(
+        L"StopPreview", L"Exception StopPreview....\r\n",
+        [] {
+            return !g_bDeviceOpen.load()       ? UVCCAM_NO_DEVICE
+                   : !g_bPreviewRunning.load() ? UVCCAM_NOT_RUNNING
+                                               : UVCCAM_OK;
+        },
+        HaltPreview);
 }

@@ -5,6 +5,8 @@
 #include <cstdarg>
 #include <cwchar>
 
+#include "log_hook.h"
+
 namespace {
 constexpr size_t kLogBufferChars = 2048;
 constexpr size_t kLogLimitChars = 2047; // the formatting's bound, terminator included: 2046 shown
@@ -16,7 +18,7 @@ thread_local DeferredLog *t_deferredLog = nullptr;
 void Write(const wchar_t *text)
 {
     if (t_deferredLog == nullptr || !t_deferredLog->Keep(text))
-        OutputDebugStringW(text);
+        WriteToDebugger(text);
 }
 } // namespace
 
@@ -73,7 +75,7 @@ void DeferredLog::WriteKept() noexcept
     // The host reads the last-error code the call left, not one of the debugger output's.
     const DWORD lastError = GetLastError();
     for (size_t i = 0; i < writes_; ++i)
-        OutputDebugStringW(text_ + starts_[i]);
+        WriteToDebugger(text_ + starts_[i]);
     SetLastError(lastError);
     used_ = 0;
     writes_ = 0;

@@ -18,6 +18,7 @@ wchar_t g_szDevicePath[kPathChars] = {};
 std::atomic<unsigned> g_deviceOpenSerial{0};
 std::atomic<DWORD> g_deviceOwnerThread{0};
 std::atomic<HWND> g_hOpenerWnd{nullptr};
+std::atomic<ATOM> g_libraryWindowClass{0};
 
 void SetHostWindowLink(HWND window, WNDPROC below)
 {

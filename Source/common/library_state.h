@@ -41,6 +41,9 @@ extern std::atomic<unsigned> g_deviceOpenSerial;
 // window on that thread (null when InitializeDShow never ran there).
 extern std::atomic<DWORD> g_deviceOwnerThread;
 extern std::atomic<HWND> g_hOpenerWnd;
+// The class of the library's message-only windows (0 until the first is made): a window handle
+// that names one of them is a window work can be handed to.
+extern std::atomic<ATOM> g_libraryWindowClass;
 
 // Copies at most 259 characters of a path and terminates: every copy of a path in the library is
 // cut the same way, so cut paths still compare equal.

@@ -91,13 +91,15 @@ DeviceListEntry *ListSupportedDevices(int32_t *count)
         return WalkStep::Next;
     });
     if (end == WalkEnd::NoEnumerator)
-        return nullptr;
+        return Failed<DeviceListEntry *>(nullptr, "GetAvailableDevices", Failure::NoVideoDevice);
 
     *count = g_imonikerIndx_vid;
     if (g_imonikerIndx_vid > 0) // the renderer's presenter is made while the host chooses
         MakePresenterAhead();
     DebugLog(1, L"At end g_imonikerIndx_vid=%d\n", g_imonikerIndx_vid);
-    return end == WalkEnd::Unreadable ? nullptr : block.release();
+    return end == WalkEnd::Unreadable ? Failed<DeviceListEntry *>(nullptr, "GetAvailableDevices",
+                                                                  Failure::DeviceListUnreadable)
+                                      : block.release();
 }
 
 } // namespace
@@ -105,7 +107,8 @@ DeviceListEntry *ListSupportedDevices(int32_t *count)
 extern "C" DeviceListEntry *__cdecl GetAvailableDevices(int32_t *count)
 {
     if (count == nullptr)
-        return nullptr;
+        return Failed<DeviceListEntry *>(nullptr, "GetAvailableDevices", Failure::NullArgument,
+                                         E_POINTER);
     return GuardedCall(L"Exception EnumerateVideoDevices....\r\n",
                        static_cast<DeviceListEntry *>(nullptr),
                        [&] { return ListSupportedDevices(count); });

@@ -23,6 +23,10 @@ bool AddVideoRenderer();
 bool AddSmartTeeFilter();
 bool BuildGraphforDefault();
 HRESULT ConfigurStillTrigger();
+// The frames branch on the Smart Tee's capture output, only while the host subscribes to the
+// preview frames; a branch that does not connect is logged and leaves the build as it is.
+void BuildFrameBranch();
+void TearDownFrameBranch();
 
 // Teardown.
 void TearDownGraph();             // back to the capture filter alone in the graph

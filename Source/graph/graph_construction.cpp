@@ -79,7 +79,7 @@ HRESULT ConstructGraphObjects()
     WriteDirect(L"InitCapFilters ++ \n");
     // The renderer is Media Foundation's: without it no camera can be shown, so nothing is made.
     if (!LoadMediaFoundation())
-        return HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND);
+        return FailedWith(HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND), Failure::MediaFoundation);
     if (!CreateCaptureBuilder()) {
         WriteDirect(L"Cannot instantiate graph builder....\r\n");
         return E_FAIL;

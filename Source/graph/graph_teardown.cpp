@@ -106,6 +106,7 @@ void TearDownGraph()
         }
         // The system capture graph builder keeps no filters of its own to drop.
         FreeBaseFilters();
+        TearDownFrameBranch();
         if (g_dwRotRegister != 0) {
             DebugLog(1, L"Removing Graph from ROT\n");
             RevokeGraphFromRot(g_dwRotRegister);
@@ -121,6 +122,7 @@ void FreeCapFilters()
         // Releasing the graph disconnects whatever is still connected.
         DetachRendererMixer(g_pVideoRenderer.Get(), g_pDisplayControl.Get());
         ReleaseRendererPresenter();
+        TearDownFrameBranch();
         g_pSmartTee.Reset();
         g_pCaptureFilter.Reset();
         g_pVSC.Reset();

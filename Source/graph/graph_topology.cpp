@@ -105,6 +105,8 @@ HRESULT BuildTopology()
             DebugLog(1, L"BuildPreviewGraph::BuildGraphforDefault failed\r\n");
     }
 
+    BuildFrameBranch();
+
     hr = g_pCaptureFilter.As(&g_pCameraControl);
     if (StepFailed(hr, L"BuildPreviewGraph::Query Camera control failed 0x%x %d\r\n"))
         return hr;

@@ -1,7 +1,8 @@
 #include "sample_grabber_callback.h"
 
 #include "debug_log.h"
-#include "frame_callback_thread.h"
+#include "frame_delivery.h"
+#include "library_state.h"
 
 SampleGrabberCallback g_sampleGrabberCallback;
 
@@ -29,18 +30,15 @@ HRESULT STDMETHODCALLTYPE SampleGrabberCallback::SampleCB(double, IMediaSample *
 
 HRESULT STDMETHODCALLTYPE SampleGrabberCallback::BufferCB(double, BYTE *buffer, long length)
 {
-    // Runs on the still branch's streaming thread, without the API lock: the host's callback
-    // gets the grabber's own buffer, nothing is copied.
+    // Runs on the still branch's streaming thread, without the API lock. The host's callback runs
+    // on the library's delivery thread with a copy: this thread never waits for the host, so a
+    // host thread that stops the graph while holding the API lock never waits for a callback that
+    // waits for that lock.
     WriteDirect(L"BufferCB...\r\n");
     try {
         FrameCallback callback = frameCallback_.load();
-        if (length > 0 && callback != nullptr) {
-            int32_t count = static_cast<int32_t>(length);
-            // Graph exports the host calls in there are handed to the device's thread, which
-            // hears of them once the callback has returned.
-            FrameCallbackScope scope;
-            callback(buffer, &count);
-        }
+        if (length > 0 && callback != nullptr)
+            QueueStill(callback, buffer, length, g_deviceOpenSerial.load());
         return S_OK;
     } catch (...) {
         WriteDirect(L"Exception BufferCB....\r\n");

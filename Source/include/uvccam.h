@@ -10,10 +10,11 @@
  * What differs between the two builds: pointers (callbacks, the out-pointers and texts the exports
  * take, the block GetAvailableDevices returns) and window handles (HWND), 4 bytes in x86 and 8 in
  * x64; WPARAM and LPARAM of the status message likewise. What does not: every record
- * (DeviceListEntry 520 bytes, ImageProperty 20, CameraControlInfo 28, FirmwareVersion 16, with the
- * same field offsets), the int32_t, uint8_t and uint16_t arguments and results, the status code,
- * double, and wchar_t (2 bytes). x64 has one calling convention: the compiler takes UVCCAM_CALL
- * (__cdecl) there as that convention, so a host declares every function the same way for both.
+ * (DeviceListEntry 520 bytes, ImageProperty 20, CameraControlInfo 28, FirmwareVersion 16,
+ * LibraryVersion 16, with the same field offsets), the int32_t, uint8_t and uint16_t arguments and
+ * results, the status code, double, and wchar_t (2 bytes). x64 has one calling convention: the
+ * compiler takes UVCCAM_CALL (__cdecl) there as that convention, so a host declares every function
+ * the same way for both.
  *
  * Order of use: InitializeDShow from the thread that owns the host window; GetAvailableDevices;
  * InitializeDevice with the devicePath of one entry; format and control calls; StartPreview;
@@ -27,33 +28,42 @@
  *   -2 no device is open                         (UVCCAM_NO_DEVICE)
  *   -4 StopPreview: the preview is not running   (UVCCAM_NOT_RUNNING)
  *   -5 InitializeDShow: an argument is null; StartPreview: no status callback (UVCCAM_MISSING)
+ *   -6 GetLatestPreviewFrame: no frame has come yet (UVCCAM_NO_FRAME)
  * The vendor-control getters check their out-pointers first (-1), then the open device (-2).
+ * GetReturnCodeText puts a code in words; GetLastFailureText says what failed.
  *
  * Threads: every export may be called from any thread; the library serialises them. Call the
  * device and graph exports from the thread that called InitializeDShow (its COM apartment holds
- * the graph); that call also gives the thread a message-only window of the library's own. The
- * DeviceStatusCallback runs on the host window's thread; it may call the library, but statuses 3
- * and 4 arrive inside the export that caused them, so it must not wait for another thread that
- * calls the library. Statuses 0, 1 and 2 that arrive while an export runs on that thread (a graph
- * stop or a COM call there handles sent messages while it waits) are delivered once the export has
- * returned, in the order they came. The close after the open camera was unplugged runs on the
- * thread that opened it, once, after the status-2 callback: through the host window when it runs
- * the library's procedure, else through the library's own window. Without either on that thread
- * the camera counts as closed at once (exports answer -2) and that thread's next library call
- * releases its graph. The FrameCallback runs on the capture graph's streaming thread. StopPreview,
- * DeinitializeDevice, SetImageProperty and DeinitializeDShow called from inside it would wait for
- * that very thread: they answer at once instead. What needs no graph is checked and answered as a
- * direct call would (-2, -4, -1); otherwise the call is handed to the thread that opened the camera,
- * runs there after the callback returned, with the statuses of a direct call, and answers 0; -1
- * (and one line of debugger output) when that thread has no library window. InitializeDevice is
- * refused at once while a camera is open, and CaptureStillFrame, the getters and the controls work
- * inside the callback as anywhere.
+ * the graph); that call also gives the thread a message-only window of the library's own.
+ *  - DeviceStatusCallback: statuses 3 and 4 arrive inside the export that caused them, on its
+ *    thread, while the library holds its lock there: the callback may call the library, but must
+ *    not wait for another thread that calls it. Statuses 0, 1 and 2 arrive on the host window's
+ *    thread, never inside an export of that thread: one that comes while an export runs there (a
+ *    graph stop or a COM call handles sent messages while it waits) is delivered once the export
+ *    has returned, each once and in the order sent.
+ *  - The close after the open camera was unplugged runs on the thread that opened it, once, after
+ *    the status-2 callback: through the host window when it runs the library's procedure, else
+ *    through the library's own window. When neither is on that thread, or that thread has not
+ *    handled its messages for 2 seconds since the removal, the camera counts as closed (exports
+ *    answer -2) and that thread's next library call, or its next message, releases the graph.
+ *  - FrameCallback: on a thread of the library's, never on a graph's streaming thread and never
+ *    under the library's lock; it receives a copy of the still. The getters, the controls and
+ *    CaptureStillFrame work inside it as anywhere. StopPreview, DeinitializeDevice,
+ *    SetImageProperty and DeinitializeDShow called inside it answer at once: what needs no graph
+ *    is checked and answered as a direct call would (-2, -4, -1); otherwise the call is handed to
+ *    the thread that opened the camera, runs there after the callback has returned (with the
+ *    statuses of a direct call; dropped if that camera was closed and another opened meanwhile),
+ *    and answers 0; -1 (and one line of debugger output) when that thread has no library window.
+ *    InitializeDevice is refused at once while a camera is open. DeinitializeDevice returns once
+ *    every still the camera delivered has reached the FrameCallback and the callback has returned
+ *    (at most 5 seconds; called inside another export's status callback: once that export
+ *    returns), handling the messages other threads send meanwhile.
  *
  * The video renderer's Direct3D device is made once and kept from open to open until
  * DeinitializeDShow: after InitializeDShow, the first listing that finds a supported camera, or its
  * arrival, starts one short-lived thread of the library's that makes it ahead of the open (it
- * calls no callback and writes no debugger output), and an InitializeDevice that comes meanwhile
- * waits for it. Kept while no camera is open, it holds a few megabytes and, under Wine, one
+ * calls none of the host's callbacks, the log callback included: it writes no debugger output),
+ * and an InitializeDevice that comes meanwhile waits for it. Kept while no camera is open, it holds a few megabytes and, under Wine, one
  * thread of Direct3D's (measured there: 4 MB and one thread, besides Media Foundation's and
  * Direct3D's DLLs, which stay loaded once loaded, as after any open).
  *
@@ -61,9 +71,10 @@
  * exception masks), its x87 exception flags and its SSE control and status register as it found
  * them, although the platform's video renderer changes them while it makes its Direct3D device.
  *
- * Diagnostics go to the debugger output only (OutputDebugStringW). The vendor controls write
- * theirs once they have released the library's lock, so the lines of two threads' calls may
- * interleave; each call's own lines keep their order.
+ * Diagnostics go to the debugger output (OutputDebugStringW), and to a log callback when the host
+ * registers one (SetLogCallback). The vendor controls write theirs once they have released the
+ * library's lock, so the lines of two threads' calls may interleave; each call's own lines keep
+ * their order. After a failed call, GetLastFailureText says on the same thread what failed.
  *
  * The library needs only the system's own DLLs to load. Media Foundation (MF.dll, EVR.dll), which
  * draws the preview, is loaded at the first InitializeDevice, or by the thread above before it:
@@ -100,7 +111,7 @@ extern "C" {
 /* The release this header belongs to; uvccam.dll carries the same version in its version
  * resource (GetFileVersionInfo: FileVersion and ProductVersion). */
 #define UVCCAM_VERSION_MAJOR 1
-#define UVCCAM_VERSION_MINOR 0
+#define UVCCAM_VERSION_MINOR 1
 #define UVCCAM_VERSION_PATCH 0
 
 /* ---- return codes ---------------------------------------------------------------------- */
@@ -110,7 +121,8 @@ enum {
     UVCCAM_FAILED = -1,
     UVCCAM_NO_DEVICE = -2,
     UVCCAM_NOT_RUNNING = -4,
-    UVCCAM_MISSING = -5
+    UVCCAM_MISSING = -5,
+    UVCCAM_NO_FRAME = -6 /* GetLatestPreviewFrame: no frame yet */
 };
 
 /* InitializeDevice answers these instead of the scheme above (see there for the details). */
@@ -213,6 +225,82 @@ UVCCAM_STATIC_ASSERT(sizeof(ImageProperty) == 20, "ImageProperty is 20 bytes");
 UVCCAM_STATIC_ASSERT(sizeof(CameraControlInfo) == 28, "CameraControlInfo is 28 bytes");
 UVCCAM_STATIC_ASSERT(sizeof(FirmwareVersion) == 16, "FirmwareVersion is 16 bytes");
 
+/* ---- diagnostics and version --------------------------------------------------------------- */
+/* These exports may be called from any thread at any time, also before InitializeDShow and from
+ * inside the callbacks; they take no lock of the library's and touch no camera. */
+
+/* Writes the meaning of a return code of the general scheme above ("no camera is open") to
+ * buffer, at most bufferChars wide characters with the terminator (a longer text is cut and still
+ * terminated). Answers the characters the whole text needs, terminator included (a result above
+ * bufferChars: the text was cut), or -1 when bufferChars is negative. A null buffer or a
+ * bufferChars of 0 only asks for the size. InitializeDevice's -1 (open) and 0 (failed) are its
+ * own: see there. A code of no export (also a count that GetImageProperty answers) is described as
+ * "not a return code of the library". */
+UVCCAM_API int32_t UVCCAM_CALL GetReturnCodeText(int32_t code, wchar_t *buffer,
+                                                 int32_t bufferChars);
+
+/* Writes what the calling thread's last failed call into the library failed, in the buffer as
+ * GetReturnCodeText does: the export, what failed and the platform's code (an HRESULT, Win32
+ * error codes as HRESULT_FROM_WIN32), for example
+ *   "InitializeDevice: the camera is in use by another application (0x800705AA)"
+ *   "StartPreview: no camera is open"
+ * The record belongs to the thread's last call into the library (ReleaseDeviceList and these
+ * diagnostics exports leave it as it is), so read it right after the call that failed; an empty
+ * text (answer 1) when that call recorded no failure. Failures a host meets are recorded: null arguments, no
+ * camera open, an open that failed (no such camera, the camera in use, Media Foundation absent,
+ * the graph), a preview that would not run or stop, formats, controls, and vendor commands the
+ * camera refused or never got. */
+UVCCAM_API int32_t UVCCAM_CALL GetLastFailureText(wchar_t *buffer, int32_t bufferChars);
+
+/* The platform's code of the calling thread's last failure, as GetLastFailureText shows it
+ * (an HRESULT); 0 when the failure has none or no failure was recorded. */
+UVCCAM_API int32_t UVCCAM_CALL GetLastFailureCode(void);
+
+/* Levels of the log callback's texts. */
+enum {
+    UVCCAM_LOG_OFF = 0,      /* SetLogCallback: no callback */
+    UVCCAM_LOG_FAILURES = 1, /* one line per failure, the text GetLastFailureText gives + CR LF */
+    UVCCAM_LOG_ALL = 2       /* also every write to the debugger output, exactly as written */
+};
+
+/* Receives one text of the library's log at its level (UVCCAM_LOG_FAILURES or UVCCAM_LOG_ALL);
+ * context is the pointer given to SetLogCallback. A write to the debugger output comes as the
+ * library writes it: a formatted line and its line end are two calls ("...", "\r\n"), most fixed
+ * texts end with their own line end, so the texts laid end to end are the debugger output. The
+ * text is valid during the call only. cdecl, like the other callbacks. */
+typedef void(UVCCAM_CALL *LogCallback)(void *context, int32_t level, const wchar_t *text);
+
+/* Registers callback for every text up to level: each is handed to it on the thread that writes
+ * it (a host thread inside an export, the notification thread, the streaming thread), right after
+ * the write to the debugger output, which stays as it is, and in the order of the writes. A null
+ * callback or UVCCAM_LOG_OFF registers none: everything is as without this call. A new callback
+ * replaces the one before; once the call has returned the old one is not called again, and no call
+ * of it still runs on another thread (it waits for them, so a callback must not wait for the
+ * thread that replaces it). The callback may run while the library holds its lock, on any of its
+ * threads: it may call the diagnostics exports; it must not wait for another thread that calls
+ * the library, nor call StopPreview, DeinitializeDevice, SetImageProperty or DeinitializeDShow,
+ * which may wait for the very streaming thread it runs on. The lines of the calls it makes go to
+ * the debugger only. It must return normally (no exception, no longjmp). 0; -1 a level out of
+ * range, or a call from inside the callback (nothing changes). */
+UVCCAM_API int32_t UVCCAM_CALL SetLogCallback(LogCallback callback, void *context, int32_t level);
+
+/* The flavour of the DLL, in LibraryVersion.flavour: the bits of its pointers. */
+enum { UVCCAM_FLAVOUR_X86 = 32, UVCCAM_FLAVOUR_X64 = 64 };
+
+/* The version of the loaded DLL, to be checked against the UVCCAM_VERSION_* macros a host was
+ * built with: the same major version and at least the minor version the host uses, and the
+ * flavour of the host's process (sizeof(void *) * 8). */
+typedef struct LibraryVersion {
+    int32_t major;
+    int32_t minor;
+    int32_t patch;
+    int32_t flavour;
+} LibraryVersion;
+UVCCAM_STATIC_ASSERT(sizeof(LibraryVersion) == 16, "LibraryVersion is 16 bytes");
+
+/* Fills the record. 0; -1 a null record. */
+UVCCAM_API int32_t UVCCAM_CALL GetLibraryVersion(LibraryVersion *version);
+
 /* ---- library start and stop -------------------------------------------------------------- */
 
 /* Initialises COM (single-threaded apartment) on the calling thread, stores both callbacks and
@@ -261,7 +349,9 @@ UVCCAM_API void UVCCAM_CALL ReleaseDeviceList(DeviceListEntry *list);
  * 0: failure, nothing is open (no supported camera has that path, the graph cannot be built, or
  * Media Foundation is absent); or the camera is open but its topology cannot be reached
  * (preview, formats and standard controls work; vendor controls answer -1; call
- * DeinitializeDevice, which answers 0 in that case and -2 after a failure). */
+ * DeinitializeDevice, which answers 0 in that case and -2 after a failure).
+ * A camera that another application streams opens all the same (-1): the class driver refuses
+ * the second client only when its graph pauses or runs, which StartPreview answers. */
 UVCCAM_API int32_t UVCCAM_CALL InitializeDevice(const char *devicePath);
 
 /* Stops the preview (status 4 when it ran), releases the graph, closes the extension unit.
@@ -269,13 +359,143 @@ UVCCAM_API int32_t UVCCAM_CALL InitializeDevice(const char *devicePath);
 UVCCAM_API int32_t UVCCAM_CALL DeinitializeDevice(void);
 
 /* Runs the preview graph, sends status 3 and fits the video to the host window's client area as
- * it is now. 0; -2 no device open; -5 no status callback stored; -1 the graph would not run. */
+ * it is now. 0; -2 no device open; -5 no status callback stored; -1 the graph would not run.
+ * A camera in use by another application: the class driver fails the graph's run with
+ * HRESULT_FROM_WIN32(ERROR_NO_SYSTEM_RESOURCES); StartPreview answers -1, sends no status, and
+ * the debugger output names the cause: "StartPreview: hr = 800705aa, Error = <last error>".
+ * The preview may be started again once the other application lets the camera go. */
 UVCCAM_API int32_t UVCCAM_CALL StartPreview(void);
 
 /* Stops the preview and sends status 4 (not after a device removal). 0; -2 no device open;
  * -4 the preview is not running; -1 the graph would not stop (the preview counts as stopped).
  * Inside the FrameCallback: see Threads above. */
 UVCCAM_API int32_t UVCCAM_CALL StopPreview(void);
+
+/* ---- preview frames in the host's memory ------------------------------------------------- */
+/* A host that subscribes gets every preview frame (or the latest one) in its own memory: the
+ * Smart Tee's capture output, unconnected otherwise, then feeds a Sample Grabber and a Null
+ * Renderer of the library's. Without a subscription the graph, its statuses and its debugger
+ * lines are exactly as they were. A subscription takes effect when the next graph is built: at
+ * InitializeDevice, or at a SetImageProperty (subscribe before opening the camera, or select the
+ * current format again to apply it to an open one); it lasts until UnsubscribePreviewFrames, over
+ * closes and opens.
+ *
+ * Taking frames in ten lines of C:
+ *
+ *     static void UVCCAM_CALL OnFrame(void *context, const PreviewFrameInfo *frame,
+ *                                     const unsigned char *data)
+ *     {
+ *         // frame->width x frame->height, frame->format, frame->stride, frame->size bytes at
+ *         // data: valid during this call only. Copy what you keep.
+ *     }
+ *     SubscribePreviewFrames(OnFrame, NULL, UVCCAM_FRAMES_NATIVE, UVCCAM_FRAMES_EVERY, 8);
+ *     InitializeDevice(path);
+ *     StartPreview();          // frames arrive in OnFrame on a thread of the library's
+ *     ...
+ *     UnsubscribePreviewFrames();
+ */
+
+/* What the frames carry (PreviewFrameInfo.format): FOURCC codes. */
+#define UVCCAM_FOURCC(a, b, c, d)                                                                \
+    ((uint32_t)(unsigned char)(a) | ((uint32_t)(unsigned char)(b) << 8) |                      \
+     ((uint32_t)(unsigned char)(c) << 16) | ((uint32_t)(unsigned char)(d) << 24))
+#define UVCCAM_FRAME_MJPG UVCCAM_FOURCC('M', 'J', 'P', 'G')  /* one JPEG picture, stride 0 */
+#define UVCCAM_FRAME_YUY2 UVCCAM_FOURCC('Y', 'U', 'Y', '2')  /* 4:2:2, Y0 U Y1 V */
+#define UVCCAM_FRAME_UYVY UVCCAM_FOURCC('U', 'Y', 'V', 'Y')  /* 4:2:2, U Y0 V Y1 */
+#define UVCCAM_FRAME_RGB24 UVCCAM_FOURCC('R', 'G', 'B', '3') /* 3 bytes a pixel: B, G, R */
+#define UVCCAM_FRAME_RGB32 UVCCAM_FOURCC('R', 'G', 'B', '4') /* 4 bytes a pixel: B, G, R, unused */
+
+/* What a subscription asks for. */
+enum {
+    UVCCAM_FRAMES_NATIVE = 0, /* the camera's own format (MJPG, YUY2, UYVY, ...), unconverted */
+    UVCCAM_FRAMES_RGB24 = 1,  /* converted by the platform's own decoders (the filters the graph */
+    UVCCAM_FRAMES_RGB32 = 2   /* inserts by itself); where it has none for the camera's format,
+                               * the frames branch is not connected and no frame comes */
+};
+enum {
+    UVCCAM_FRAMES_EVERY = 0, /* every frame, in order; at most queueDepth wait for the callback,
+                              * and one that finds them all waiting is dropped (and counted) */
+    UVCCAM_FRAMES_LATEST = 1 /* only the latest: a frame that comes while one waits replaces it */
+};
+
+/* PreviewFrameInfo.flags */
+enum {
+    UVCCAM_FRAME_DISCONTINUITY = 1, /* the camera marked a break before this frame (the first
+                                     * frame of a run, or frames it lost) */
+    UVCCAM_FRAME_AFTER_DROP = 2     /* the library dropped frames since the last one delivered */
+};
+
+/* One frame. Uncompressed frames are top-down: row 0 is the top of the picture, stride bytes
+ * apart (the library turns the platform's bottom-up RGB round as it copies). */
+typedef struct PreviewFrameInfo {
+    uint64_t sequence;        /* 1 for the first frame after subscribing, one more per frame that
+                               * reached the library; a gap is frames the library dropped */
+    int64_t presentationTime; /* the sample's start time, 100 ns units of the graph's stream
+                               * time; -1 when the sample has none */
+    int64_t arrivalCounter;   /* QueryPerformanceCounter when the frame reached the library */
+    uint32_t size;            /* bytes of the frame */
+    uint32_t format;          /* UVCCAM_FRAME_* */
+    int32_t width;
+    int32_t height;
+    int32_t stride; /* bytes from the start of one row to the next; 0 for MJPG */
+    uint32_t flags; /* UVCCAM_FRAME_* flags */
+} PreviewFrameInfo;
+UVCCAM_STATIC_ASSERT(sizeof(PreviewFrameInfo) == 48, "PreviewFrameInfo is 48 bytes");
+
+/* Receives one frame on the library's frame thread, never on a graph's streaming thread and never
+ * under the library's lock; the threading rules of the FrameCallback apply (see Threads). frame and
+ * data are valid during the call only; data is a buffer the library keeps and reuses. While the
+ * callback runs the camera goes on: frames that come meanwhile wait or are dropped by the policy.
+ * cdecl. */
+typedef void(UVCCAM_CALL *PreviewFrameCallback)(void *context, const PreviewFrameInfo *frame,
+                                                const unsigned char *data);
+
+/* Subscribes to the preview frames, replacing a subscription before (see above for when it takes
+ * effect). callback may be null: frames are then only kept for GetLatestPreviewFrame. format:
+ * UVCCAM_FRAMES_*; policy: UVCCAM_FRAMES_EVERY or UVCCAM_FRAMES_LATEST; queueDepth: 1 to 64
+ * frames that may wait for the callback (UVCCAM_FRAMES_EVERY; LATEST takes 1 whatever is given).
+ * 0; -1 a format, policy or queueDepth out of range (nothing changes). Inside a callback of the
+ * library: see Threads (it waits for the callback it replaces, not for itself). */
+UVCCAM_API int32_t UVCCAM_CALL SubscribePreviewFrames(PreviewFrameCallback callback, void *context,
+                                                      int32_t format, int32_t policy,
+                                                      int32_t queueDepth);
+
+/* Ends the subscription: once it returns, the callback is not called again and no call of it runs
+ * (called inside the callback: once the callback returns). The frames branch leaves the graph at
+ * the next build. 0, also without a subscription. */
+UVCCAM_API int32_t UVCCAM_CALL UnsubscribePreviewFrames(void);
+
+/* Copies the latest frame into the host's buffer (one copy). 0: copied, frame filled; a positive
+ * number: buffer is null or smaller than the frame, which needs that many bytes (frame filled,
+ * nothing copied); UVCCAM_NO_FRAME (-6): no frame since subscribing; -1 a null frame record or no
+ * subscription. Any thread. */
+UVCCAM_API int32_t UVCCAM_CALL GetLatestPreviewFrame(PreviewFrameInfo *frame, unsigned char *buffer,
+                                                     uint32_t bufferSize);
+
+/* The frames since the preview last started (StartPreview, or the restart of SetImageProperty). */
+typedef struct PreviewFrameStatistics {
+    uint64_t framesArrived;    /* frames the camera delivered to the library */
+    uint64_t framesDelivered;  /* handed to the callback, which returned */
+    uint64_t droppedQueueFull; /* UVCCAM_FRAMES_EVERY: all queueDepth places were taken */
+    uint64_t droppedReplaced;  /* UVCCAM_FRAMES_LATEST: replaced by a newer one before delivery */
+    uint64_t droppedNoBuffer;  /* every buffer was held (by copies for GetLatestPreviewFrame) */
+    int64_t cameraDropped;     /* the capture pin's own count (IAMDroppedFrames::GetNumDropped);
+                                * -1 when the pin has none */
+    double frameRate;          /* frames per second over the last second, from the frames'
+                                * presentation times (arrival times when they have none); 0 with
+                                * fewer than two frames in that second */
+    int32_t firstFrameMs;      /* milliseconds from StartPreview to the first frame; -1: none yet */
+    uint32_t format;           /* UVCCAM_FRAME_* of the frames now; 0 while no branch is connected */
+    int32_t width;
+    int32_t height;
+    uint32_t buffers;       /* buffers the library keeps for the frames */
+    uint32_t bufferGrowths; /* times one of them had to grow since subscribing: fixed once every
+                             * buffer holds the largest frame, so no frame allocates */
+} PreviewFrameStatistics;
+UVCCAM_STATIC_ASSERT(sizeof(PreviewFrameStatistics) == 80, "PreviewFrameStatistics is 80 bytes");
+
+/* Fills the record. 0; -1 a null record or no subscription. Any thread. */
+UVCCAM_API int32_t UVCCAM_CALL GetPreviewFrameStatistics(PreviewFrameStatistics *statistics);
 
 /* ---- stills, formats and standard controls ----------------------------------------------- */
 

@@ -25,6 +25,8 @@ bool HostWindowTakesTheClose(const HostWindowLink &link, DWORD deviceThread)
     return link.below != nullptr && OnThread(link.window, deviceThread);
 }
 
+bool Taken(LRESULT answer) { return answer == kRemovalCloseDone || answer == kRemovalCloseHeld; }
+
 bool StillTheRemovedDevice(unsigned openSerial)
 {
     return g_bDeviceOpen.load() && g_deviceOpenSerial.load() == openSerial &&
@@ -44,6 +46,48 @@ void RunIfStillRemoved(unsigned openSerial, DeviceCloseRoutine routine)
                 });
 }
 
+// A close held on a thread that has not handled its messages since: taken back, so that it never
+// runs there, and the camera marked closed. That thread has not heard the removal either, so
+// what the status says now is no answer of the host's to it.
+struct HeldClose {
+    HandOverId id;
+    unsigned openSerial;
+};
+
+VOID CALLBACK HeldCloseExpired(PTP_CALLBACK_INSTANCE, PVOID context, PTP_TIMER timer)
+{
+    const HeldClose held = *static_cast<HeldClose *>(context);
+    delete static_cast<HeldClose *>(context);
+    CloseThreadpoolTimer(timer);
+    // Under the lock first: the thread may be finishing an export, and once it has begun its
+    // drain the close is its own again.
+    GuardedCall(L"Exception DeinitializeDevice...\r\n", UVCCAM_FAILED, [&held]() -> int32_t {
+        const DeviceCloseRoutine markClosed = g_markClosed.load();
+        if (markClosed == nullptr || !TakeBackHandOver(held.id))
+            return UVCCAM_OK;
+        if (g_bDeviceOpen.load() && g_deviceOpenSerial.load() == held.openSerial &&
+            g_bDeviceRemoved.load())
+            markClosed();
+        return UVCCAM_OK;
+    });
+}
+
+// On a thread of the system's pool: the thread that holds the close may never run again.
+void ArmFallback(HandOverId id, unsigned openSerial)
+{
+    auto *held = new HeldClose{id, openSerial};
+    PTP_TIMER timer = CreateThreadpoolTimer(HeldCloseExpired, held, nullptr);
+    if (timer == nullptr) {
+        delete held;
+        return;
+    }
+    // Relative due times are negative, in 100-nanosecond units.
+    ULARGE_INTEGER due;
+    due.QuadPart = static_cast<ULONGLONG>(-static_cast<LONGLONG>(kHeldCloseGraceMs) * 10000);
+    FILETIME dueTime = {due.LowPart, due.HighPart};
+    SetThreadpoolTimer(timer, &dueTime, 0, 0);
+}
+
 } // namespace
 
 UINT RemovalCloseMessage()
@@ -61,15 +105,28 @@ void CloseAfterRemoval(unsigned openSerial)
     const DWORD deviceThread = g_deviceOwnerThread.load();
     const HostWindowLink &host = *g_hHostWnd.load(); // one pair: the window and its procedure
     if (HostWindowTakesTheClose(host, deviceThread) &&
-        SendMessageW(host.window, RemovalCloseMessage(), openSerial, 0) == kRemovalCloseDone)
+        Taken(SendMessageW(host.window, RemovalCloseMessage(), openSerial, 0)))
         return;
-    HWND own = g_hOpenerWnd.load();
-    if (OnThread(own, deviceThread) &&
-        SendMessageW(own, RemovalCloseMessage(), openSerial, 0) == kRemovalCloseDone)
+    const HandOverTarget own{deviceThread, g_hOpenerWnd.load()};
+    if (IsLiveTarget(own) && Taken(SendMessageW(own.window, RemovalCloseMessage(), openSerial, 0)))
         return;
     // The graph's objects belong to the device's thread: nothing of them is touched elsewhere.
     RunIfStillRemoved(openSerial, GetCurrentThreadId() == deviceThread ? g_deviceClose.load()
                                                                        : g_markClosed.load());
 }
 
-void RunRemovalClose(unsigned openSerial) { RunIfStillRemoved(openSerial, g_deviceClose.load()); }
+LRESULT RunRemovalClose(unsigned openSerial)
+{
+    RunIfStillRemoved(openSerial, g_deviceClose.load());
+    return kRemovalCloseDone;
+}
+
+LRESULT HoldRemovalClose(unsigned openSerial, const HandOverTarget &here)
+{
+    const HandOverId id =
+        HandOver(here, openSerial, [openSerial] { RunRemovalClose(openSerial); });
+    if (id == 0)
+        return RunRemovalClose(openSerial);
+    ArmFallback(id, openSerial);
+    return kRemovalCloseHeld;
+}

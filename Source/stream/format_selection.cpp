@@ -7,12 +7,13 @@
 #include "com_holders.h"
 #include "debug_log.h"
 #include "format_text.h"
-#include "frame_callback_thread.h"
 #include "graph.h"
 #include "graph_objects.h"
 #include "guarded_call.h"
 #include "library_state.h"
 #include "video_capabilities.h"
+
+#include <optional>
 
 namespace {
 
@@ -97,13 +98,13 @@ bool SetMatchingFormat(const PinFormats &pin, const ImageProperty &record, REFER
 int32_t SelectFormat(int32_t stillPin, const ImageProperty *record)
 {
     if (record == nullptr)
-        return UVCCAM_FAILED;
+        return Failed(UVCCAM_FAILED, "SetImageProperty", Failure::NullArgument, E_POINTER);
     if (!g_bDeviceOpen.load())
-        return UVCCAM_NO_DEVICE;
+        return Failed(UVCCAM_NO_DEVICE, "SetImageProperty", Failure::NoDevice);
     // A rate of 0 has no frame interval: refused before the preview is disturbed.
     const auto interval = IntervalFromFrameRate(record->frameRate);
     if (!interval)
-        return UVCCAM_FAILED;
+        return Failed(UVCCAM_FAILED, "SetImageProperty", Failure::FrameRateZero);
 
     const OAFilterState before = StopAndTakeDown();
     const PinFormats &pin = PinOf(stillPin);
@@ -113,13 +114,13 @@ int32_t SelectFormat(int32_t stillPin, const ImageProperty *record)
     }
     // Without a match the graph stays down; a later selection that matches builds it again.
     if (!SetMatchingFormat(pin, *record, *interval))
-        return UVCCAM_FAILED;
+        return Failed(UVCCAM_FAILED, "SetImageProperty", Failure::NoSuchFormat);
     if (FAILED(BuildPreviewGraph()))
-        return UVCCAM_FAILED;
+        return Failed(UVCCAM_FAILED, "SetImageProperty", Failure::PreviewGraph);
     // A preview that was not running stays stopped, and the host hears -1 although the new
     // format is in force: hosts rely on 0 meaning "running again".
     if (before != State_Running)
-        return UVCCAM_FAILED;
+        return Failed(UVCCAM_FAILED, "SetImageProperty", Failure::FormatSetPreviewStopped);
     StartPreview();
     return UVCCAM_OK;
 }
@@ -127,7 +128,7 @@ int32_t SelectFormat(int32_t stillPin, const ImageProperty *record)
 int32_t ReadCurrentFormat(int32_t stillPin, ImageProperty *record)
 {
     if (record == nullptr)
-        return UVCCAM_FAILED;
+        return Failed(UVCCAM_FAILED, "GetCurrentImageProperty", Failure::NullArgument, E_POINTER);
     const PinFormats &pin = PinOf(stillPin);
     if (pin.Config() == nullptr)
         return UVCCAM_FAILED;
@@ -156,19 +157,19 @@ int32_t ReadCurrentFormat(int32_t stillPin, ImageProperty *record)
 
 extern "C" int32_t __cdecl SetImageProperty(int32_t stillPin, const ImageProperty *format)
 {
-    if (InsideFrameCallback()) {
-        const int32_t precheck = format == nullptr           ? UVCCAM_FAILED
-                                 : !g_bDeviceOpen.load()     ? UVCCAM_NO_DEVICE
-                                 : !IntervalFromFrameRate(format->frameRate) ? UVCCAM_FAILED
-                                                                              : UVCCAM_OK;
-        // The host's record is valid during the call only: the handed work keeps a copy.
-        const ImageProperty record = format != nullptr ? *format : ImageProperty{};
-        return HandOverFromFrameCallback(L"SetImageProperty", precheck, [stillPin, record] {
-            SetImageProperty(stillPin, &record);
-        });
-    }
-    return GuardedCall(L"Exception SetResolution", UVCCAM_FAILED,
-                       [&] { return SelectFormat(stillPin, format); });
+    // The host's record is valid during the call only: work handed to another thread keeps a copy.
+    std::optional<ImageProperty> record;
+    if (format != nullptr)
+        record = *format;
+    return GraphExport(
+        L"SetImageProperty", L"Exception SetResolution",
+        [&record] {
+            return !record                                ? UVCCAM_FAILED
+                   : !g_bDeviceOpen.load()                ? UVCCAM_NO_DEVICE
+                   : !IntervalFromFrameRate(record->frameRate) ? UVCCAM_FAILED
+                                                               : UVCCAM_OK;
+        },
+        [stillPin, record] { return SelectFormat(stillPin, record ? &*record : nullptr); });
 }
 
 extern "C" int32_t __cdecl GetCurrentImageProperty(int32_t stillPin, ImageProperty *format)

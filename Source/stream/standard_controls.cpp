@@ -111,9 +111,10 @@ bool HasBothUnits() { return g_pVideoProcAmp && g_pCameraControl; }
 int32_t GetControl(int32_t propertyId, CameraControlInfo *info)
 {
     if (!g_bDeviceOpen.load())
-        return UVCCAM_NO_DEVICE;
+        return Failed(UVCCAM_NO_DEVICE, "GetCameraControlProperty", Failure::NoDevice);
     if (!HasBothUnits() || info == nullptr)
-        return UVCCAM_FAILED;
+        return Failed(UVCCAM_FAILED, "GetCameraControlProperty",
+                      info == nullptr ? Failure::NullArgument : Failure::ControlUnits);
     const ControlRoute route = RouteControl(propertyId);
     return route.unit == ControlUnit::ProcAmp
                ? ReadControl(*g_pVideoProcAmp.Get(), route.property, kProcAmpTexts, *info)
@@ -123,9 +124,9 @@ int32_t GetControl(int32_t propertyId, CameraControlInfo *info)
 int32_t SetControl(int32_t propertyId, int32_t value, int32_t autoMode)
 {
     if (!g_bDeviceOpen.load())
-        return UVCCAM_NO_DEVICE;
+        return Failed(UVCCAM_NO_DEVICE, "SetCameraControlProperty", Failure::NoDevice);
     if (!HasBothUnits())
-        return UVCCAM_FAILED;
+        return Failed(UVCCAM_FAILED, "SetCameraControlProperty", Failure::ControlUnits);
     // The value goes to the camera unchanged, in automatic mode too.
     const long flags = autoMode != 0 ? kFlagsAuto : kFlagsManual;
     const ControlRoute route = RouteControl(propertyId);
@@ -134,7 +135,7 @@ int32_t SetControl(int32_t propertyId, int32_t value, int32_t autoMode)
                            : g_pCameraControl->Set(route.property, value, flags);
     if (FAILED(hr)) {
         LogFailure(L"SetCameraControlProperty Set 0x%x %d\r\n", hr);
-        return UVCCAM_FAILED;
+        return Failed(UVCCAM_FAILED, "SetCameraControlProperty", Failure::ControlRefused, hr);
     }
     return UVCCAM_OK;
 }

@@ -13,9 +13,9 @@ namespace {
 int32_t TriggerStill()
 {
     if (!g_bDeviceOpen.load())
-        return UVCCAM_NO_DEVICE;
+        return Failed(UVCCAM_NO_DEVICE, "CaptureStillFrame", Failure::NoDevice);
     if (!g_pSSC || !g_pVideoControl || !g_pGrabber)
-        return UVCCAM_FAILED;
+        return Failed(UVCCAM_FAILED, "CaptureStillFrame", Failure::NoStillCapture);
     // The grabber lets one sample through per SetOneShot(TRUE) and nothing after it, and neither
     // stopping nor running the graph re-arms it: arm it for the still this trigger asks for.
     g_pGrabber->SetOneShot(TRUE);

@@ -86,7 +86,7 @@ int32_t ListStillPin(Listing &listing)
 int32_t ListFormats(int32_t stillPin, ImageProperty *records)
 {
     if (!g_bDeviceOpen.load())
-        return UVCCAM_NO_DEVICE;
+        return Failed(UVCCAM_NO_DEVICE, "GetImageProperty", Failure::NoDevice);
 
     // Asked for either pin, although only the video listing uses it: a capture filter without it
     // is not the camera this library drives.

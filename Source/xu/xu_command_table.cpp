@@ -7,7 +7,7 @@ constexpr XuSelector kOrla = XU_SELECTOR_ORLA_CONTROLS;
 
 // Status bytes under selector 7: after five values of 1, 2 or 4 bytes, or after a single state
 // byte. A set command reads its status where the get command of the same control does.
-constexpr uint8_t kStatusAfterBytes = 8;
+[[maybe_unused]] constexpr uint8_t kStatusAfterBytes = 8;
 constexpr uint8_t kStatusAfterWords = 13;
 constexpr uint8_t kStatusAfterLongs = 23;
 constexpr uint8_t kStatusAfterState = 4;

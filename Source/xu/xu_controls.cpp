@@ -1,6 +1,7 @@
 // The vendor-control exports: each one hands its arguments to the engine with its table row.
 #include <array>
 
+#include "failure_record.h"
 #include "uvccam.h"
 #include "xu_command_table.h"
 #include "xu_transaction.h"
@@ -19,8 +20,8 @@ int32_t Set(XuControlId id, Value... values)
 template <typename... Out>
 int32_t Get(XuControlId id, Out *...outputs)
 {
-    if (((outputs == nullptr) || ...))
-        return UVCCAM_FAILED;
+    if ((!outputs || ...))
+        return Failed(UVCCAM_FAILED, XuControlRow(id).exportName, Failure::NullArgument, E_POINTER);
     std::array<uint32_t, sizeof...(Out)> read = {};
     bool written = false;
     const int32_t result = RunGetterRow(XuControlRow(id), read, written);

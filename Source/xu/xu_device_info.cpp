@@ -29,7 +29,7 @@ bool ReadFirmwareVersion(FirmwareVersion *version)
     }
     if (!g_pKsControl) {
         DebugLog(1, L"ReadFirmwareVersion:: g_pKsControl is NULL\n");
-        return false;
+        return Failed(false, nullptr, Failure::VendorChannelClosed);
     }
     DebugLog(1, L"ReadFirmwareVersion:: Node ID = %d, Property ID = %d\n", g_xuNodeId,
              XU_SELECTOR_FIRMWARE_VERSION);
@@ -41,7 +41,7 @@ bool ReadFirmwareVersion(FirmwareVersion *version)
     if (FAILED(hr)) {
         DebugLog(1, L"GetFirmwareVersion:: Unable to obtain firmware version, HRESULT = 0x%08X\n",
                  static_cast<unsigned>(hr));
-        return false;
+        return Failed(false, nullptr, Failure::VendorCallFailed, hr);
     }
     DebugLog(1, L"ReadFirmwareVersion Success!\n");
     version->major = reply[1];
@@ -90,16 +90,17 @@ int32_t GetFirmwareVersion(FirmwareVersion *version)
             DebugLog(1, L"GetFirmwareVersion ++...\r\n");
             if (version == nullptr) {
                 DebugLog(1, L"GetFirmwareVersion null...\r\n");
-                return UVCCAM_FAILED;
+                return Failed(UVCCAM_FAILED, "GetFirmwareVersion", Failure::NullArgument,
+                              E_POINTER);
             }
             if (!g_bDeviceOpen)
-                return UVCCAM_NO_DEVICE;
+                return Failed(UVCCAM_NO_DEVICE, "GetFirmwareVersion", Failure::NoDevice);
             if (ReadFirmwareVersion(version)) {
                 DebugLog(1, L"GetFirmwareVersion Succeess\r\n");
                 return UVCCAM_OK;
             }
             DebugLog(1, L"GetFirmwareVersion falied...\r\n");
-            return UVCCAM_FAILED;
+            return Failed(UVCCAM_FAILED, "GetFirmwareVersion", Failure::VendorCallFailed);
         } catch (...) {
             SetLastError(kExceptionLastError); // ahead of the export's exception line
             throw;
@@ -110,15 +111,15 @@ int32_t GetFirmwareVersion(FirmwareVersion *version)
 int32_t GetUniqueID(wchar_t *buffer)
 {
     if (buffer == nullptr)
-        return UVCCAM_FAILED;
+        return Failed(UVCCAM_FAILED, "GetUniqueID", Failure::NullArgument, E_POINTER);
     return GuardedCallLoggingAfter(L"Exception GetUniqueID...\r\n", UVCCAM_FAILED, [&]() -> int32_t {
         if (!g_bDeviceOpen)
-            return UVCCAM_NO_DEVICE;
+            return Failed(UVCCAM_NO_DEVICE, "GetUniqueID", Failure::NoDevice);
         if (GetCameraUniqueID(buffer)) {
             DebugLog(1, L"GetUniqueID is passed...\r\n");
             return UVCCAM_OK;
         }
         DebugLog(1, L"GetUniqueID is failed...\r\n");
-        return UVCCAM_FAILED;
+        return Failed(UVCCAM_FAILED, "GetUniqueID", Failure::VendorCallFailed);
     });
 }

@@ -69,6 +69,14 @@ XuOutcome RunRoutine(const XuRoutine &routine, Body &&body)
     return CatchDirect(text, XuOutcome::Failed, body);
 }
 
+// What a host's GetLastFailureText says of a reply that refused, or of none.
+void RecordXuOutcome(const char *exportName, XuOutcome outcome)
+{
+    if (outcome != XuOutcome::Succeeded)
+        RecordFailure(exportName, outcome == XuOutcome::Refused ? Failure::VendorRefused
+                                                                : Failure::VendorCallFailed);
+}
+
 int32_t Report(const XuLines &lines, bool succeeded, int32_t shown)
 {
     if (lines.result != nullptr)
@@ -100,12 +108,12 @@ bool ExchangeXuBuffer(ULONG selector, HRESULT &lastResult, const XuReplyTrace *t
     if (!g_pKsControl) {
         DebugLog(1, L"SetVideoControlTRV :: g_pKsControl is invalid %x\n",
                  static_cast<unsigned>(lastResult));
-        return false;
+        return Failed(false, nullptr, Failure::VendorChannelClosed);
     }
     lastResult = SendXuProperty();
     if (FAILED(lastResult)) {
         DebugLog(1, L"Unable to obtain extension unit %x\n", static_cast<unsigned>(lastResult));
-        return false;
+        return Failed(false, nullptr, Failure::VendorCallFailed, lastResult);
     }
     FillXuProperty(selector, kXuGetFlags);
     if (!g_pKsControl)
@@ -116,7 +124,7 @@ bool ExchangeXuBuffer(ULONG selector, HRESULT &lastResult, const XuReplyTrace *t
                  TraceArgument(trace->second, commandId));
     if (FAILED(lastResult)) {
         DebugLog(1, L"Unable to obtain extension unit %x\n", static_cast<unsigned>(lastResult));
-        return false;
+        return Failed(false, nullptr, Failure::VendorCallFailed, lastResult);
     }
     return true;
 }
@@ -152,9 +160,10 @@ int32_t RunSetterRow(const XuControl &row, std::span<const uint32_t> values)
         if (row.lines.before != nullptr)
             DebugLog(1, row.lines.before, shown);
         if (!g_bDeviceOpen)
-            return UVCCAM_NO_DEVICE;
+            return Failed(UVCCAM_NO_DEVICE, row.exportName, Failure::NoDevice);
         const XuOutcome outcome =
             RunRoutine(row.routine, [&] { return RunXuCommand(row.command, values, {}); });
+        RecordXuOutcome(row.exportName, outcome);
         return Report(row.lines, outcome == XuOutcome::Succeeded, shown);
     });
 }
@@ -164,9 +173,10 @@ int32_t RunGetterRow(const XuControl &row, std::span<uint32_t> values, bool &wri
     written = false;
     return GuardedCallLoggingAfter(row.lines.exception, UVCCAM_FAILED, [&]() -> int32_t {
         if (!g_bDeviceOpen)
-            return UVCCAM_NO_DEVICE;
+            return Failed(UVCCAM_NO_DEVICE, row.exportName, Failure::NoDevice);
         const XuOutcome outcome =
             RunRoutine(row.routine, [&] { return RunXuCommand(row.command, {}, values); });
+        RecordXuOutcome(row.exportName, outcome);
         written = outcome == XuOutcome::Succeeded ||
                   (outcome == XuOutcome::Refused && row.outputs == XuOutputs::AsReplied);
         const int32_t shown = values.empty() ? 0 : static_cast<int32_t>(values.back());

@@ -1,4 +1,4 @@
-// UvcCam.cs - the .NET binding of uvccam.dll, the camera library (version 1.0).
+// UvcCam.cs - the .NET binding of uvccam.dll, the camera library (version 1.1).
 //
 // Add this file to the host's project. uvccam.dll comes in two builds of the same exports, one for
 // 32-bit processes (the win32 package) and one for 64-bit processes (the win64 package); a process
@@ -7,8 +7,8 @@
 // program. A host built for AnyCPU runs as a 64-bit process on a 64-bit Windows (unless
 // <Prefer32Bit> is set) and picks at run time: ship both DLLs, in x86\ and x64\ below the program,
 // and before the first call of this binding load the one that Environment.Is64BitProcess names
-// (NativeLibrary.Load on .NET Core 3 and later, or kernel32's SetDllDirectory or LoadLibrary with
-// the folder's full path on .NET Framework); the DllImports below then bind to the DLL loaded.
+// (UvcCamLibrary.Load, in UvcCamLibrary.cs, does); the DllImports below then bind to the DLL
+// loaded. Camera.cs is the idiomatic layer over this binding.
 //
 // What the binding settles for the host:
 // - Every export and both callbacks are cdecl. A delegate without
@@ -31,7 +31,7 @@ namespace UvcCam
     public static class Constants
     {
         public const int UVCCAM_VERSION_MAJOR = 1;
-        public const int UVCCAM_VERSION_MINOR = 0;
+        public const int UVCCAM_VERSION_MINOR = 1;
         public const int UVCCAM_VERSION_PATCH = 0;
 
         public const int UVCCAM_OK = 0;
@@ -39,6 +39,7 @@ namespace UvcCam
         public const int UVCCAM_NO_DEVICE = -2;
         public const int UVCCAM_NOT_RUNNING = -4;
         public const int UVCCAM_MISSING = -5;
+        public const int UVCCAM_NO_FRAME = -6;
 
         // InitializeDevice answers these instead.
         public const int UVCCAM_DEVICE_READY = -1;
@@ -51,6 +52,28 @@ namespace UvcCam
         public const int UVCCAM_STATUS_PREVIEW_STOPPED = 4;
         public const int UVCCAM_STATUS_NO_DEVICE_EVENT = 5;
         public const int UVCCAM_STATUS_COMMAND_ID = 1100;
+
+        public const int UVCCAM_LOG_OFF = 0;
+        public const int UVCCAM_LOG_FAILURES = 1;
+        public const int UVCCAM_LOG_ALL = 2;
+
+        // Preview frames: PreviewFrameInfo.format (four-character codes, the first one lowest), what a
+        // subscription asks for, its policy, and PreviewFrameInfo.flags.
+        public const int UVCCAM_FRAME_MJPG = 0x47504A4D;
+        public const int UVCCAM_FRAME_YUY2 = 0x32595559;
+        public const int UVCCAM_FRAME_UYVY = 0x59565955;
+        public const int UVCCAM_FRAME_RGB24 = 0x33424752;
+        public const int UVCCAM_FRAME_RGB32 = 0x34424752;
+        public const int UVCCAM_FRAMES_NATIVE = 0;
+        public const int UVCCAM_FRAMES_RGB24 = 1;
+        public const int UVCCAM_FRAMES_RGB32 = 2;
+        public const int UVCCAM_FRAMES_EVERY = 0;
+        public const int UVCCAM_FRAMES_LATEST = 1;
+        public const int UVCCAM_FRAME_DISCONTINUITY = 1;
+        public const int UVCCAM_FRAME_AFTER_DROP = 2;
+
+        public const int UVCCAM_FLAVOUR_X86 = 32;
+        public const int UVCCAM_FLAVOUR_X64 = 64;
 
         public const int UVCCAM_TEXT_FIELD = 260;
         public const int UVCCAM_MAX_DEVICES = 20;
@@ -87,6 +110,56 @@ namespace UvcCam
     // Receives one still: image points at length bytes, valid during the call only.
     [UnmanagedFunctionPointer(CallingConvention.Cdecl)]
     public delegate void FrameCallback(IntPtr image, ref int length);
+
+    // Receives one text of the library's log; text is a UTF-16 string valid during the call only.
+    [UnmanagedFunctionPointer(CallingConvention.Cdecl)]
+    public delegate void LogCallback(IntPtr context, int level, IntPtr text);
+
+    // Receives one preview frame: data points at frame.size bytes, both valid during the call only.
+    [UnmanagedFunctionPointer(CallingConvention.Cdecl)]
+    public delegate void PreviewFrameCallback(IntPtr context, ref PreviewFrameInfo frame,
+                                              IntPtr data);
+
+    [StructLayout(LayoutKind.Sequential, Size = 48)]
+    public struct PreviewFrameInfo
+    {
+        public ulong sequence;
+        public long presentationTime;
+        public long arrivalCounter;
+        public uint size;
+        public uint format;
+        public int width;
+        public int height;
+        public int stride;
+        public uint flags;
+    }
+
+    [StructLayout(LayoutKind.Sequential, Size = 80)]
+    public struct PreviewFrameStatistics
+    {
+        public ulong framesArrived;
+        public ulong framesDelivered;
+        public ulong droppedQueueFull;
+        public ulong droppedReplaced;
+        public ulong droppedNoBuffer;
+        public long cameraDropped;
+        public double frameRate;
+        public int firstFrameMs;
+        public uint format;
+        public int width;
+        public int height;
+        public uint buffers;
+        public uint bufferGrowths;
+    }
+
+    [StructLayout(LayoutKind.Sequential, Size = 16)]
+    public struct LibraryVersion
+    {
+        public int major;
+        public int minor;
+        public int patch;
+        public int flavour;
+    }
 
     [StructLayout(LayoutKind.Sequential, CharSet = CharSet.Ansi, Size = 520)]
     public struct DeviceListEntry
@@ -130,6 +203,36 @@ namespace UvcCam
     {
         public const string Library = "uvccam.dll";
         private const CallingConvention Cdecl = CallingConvention.Cdecl;
+
+        // ---- diagnostics and version
+        // buffer null: answers the characters the text needs (UvcCamHost.ReturnCodeText and
+        // LastFailureText ask for the size first).
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int GetReturnCodeText(int code,
+            [MarshalAs(UnmanagedType.LPWStr)] StringBuilder buffer, int bufferChars);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int GetLastFailureText(
+            [MarshalAs(UnmanagedType.LPWStr)] StringBuilder buffer, int bufferChars);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int GetLastFailureCode();
+        // The delegate must stay alive while it is registered (UvcCamHost.SetLog keeps it).
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int SetLogCallback(LogCallback callback, IntPtr context, int level);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int GetLibraryVersion(out LibraryVersion version);
+
+        // ---- preview frames
+        // The delegate must stay alive while subscribed.
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int SubscribePreviewFrames(PreviewFrameCallback callback,
+            IntPtr context, int format, int policy, int queueDepth);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int UnsubscribePreviewFrames();
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int GetLatestPreviewFrame(out PreviewFrameInfo frame, byte[] buffer,
+            uint bufferSize);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int GetPreviewFrameStatistics(out PreviewFrameStatistics statistics);
 
         // ---- library start and stop
         [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
@@ -294,6 +397,8 @@ namespace UvcCam
         // The library calls these for the life of the process: they are never released.
         private static DeviceStatusCallback statusCallback;
         private static FrameCallback frameCallback;
+        // The log callback registered now, kept from collection while the library may call it.
+        private static LogCallback logCallback;
 
         // Status codes (Constants.UVCCAM_STATUS_*), on the host window's thread.
         public static event Action<int> DeviceStatus;
@@ -346,6 +451,55 @@ namespace UvcCam
             return NativeMethods.GetImageProperty(stillPin, records) == Constants.UVCCAM_OK
                        ? records
                        : new ImageProperty[0];
+        }
+
+        // What a return code means ("no camera is open").
+        public static string ReturnCodeText(int code)
+        {
+            return ReadText(buffer => NativeMethods.GetReturnCodeText(code, buffer,
+                                          buffer == null ? 0 : buffer.Capacity));
+        }
+
+        // What the calling thread's last failed call failed at, or "" when it recorded nothing.
+        // Read it on the thread of that call, before the next call into the library.
+        public static string LastFailureText()
+        {
+            return ReadText(buffer => NativeMethods.GetLastFailureText(buffer,
+                                          buffer == null ? 0 : buffer.Capacity));
+        }
+
+        // Sends the library's log to handler (level, text) on the thread that writes each text,
+        // up to level (Constants.UVCCAM_LOG_*); a null handler or UVCCAM_LOG_OFF ends it. The
+        // handler must not throw; an exception it lets out goes to CallbackFailed.
+        public static int SetLog(Action<int, string> handler, int level)
+        {
+            LogCallback callback = null;
+            if (handler != null && level != Constants.UVCCAM_LOG_OFF) {
+                callback = (context, textLevel, text) => {
+                    try {
+                        handler(textLevel, Marshal.PtrToStringUni(text));
+                    } catch (Exception e) {
+                        Report(e);
+                    }
+                };
+            }
+            LogCallback previous = logCallback;
+            int answer = NativeMethods.SetLogCallback(callback, IntPtr.Zero, level);
+            if (answer == Constants.UVCCAM_OK)
+                logCallback = callback;
+            // The library calls the previous callback until SetLogCallback has returned.
+            GC.KeepAlive(previous);
+            return answer;
+        }
+
+        private static string ReadText(Func<StringBuilder, int> read)
+        {
+            int needed = read(null);
+            if (needed <= 0)
+                return "";
+            var buffer = new StringBuilder(needed);
+            read(buffer);
+            return buffer.ToString();
         }
 
         // The camera's 16 hexadecimal digits, or null when the camera cannot tell.

@@ -5,61 +5,9 @@
 #include <algorithm>
 #include <regex>
 
-#include "tool_process.h"
-#include "uvccam.h"
-#include "vcam_fixture.h"
+#include "camera_fixture.h"
 
 namespace {
-
-std::string Utf8(const std::wstring &wide)
-{
-    const int bytes =
-        WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string text(static_cast<size_t>(bytes > 0 ? bytes - 1 : 0), '\0');
-    if (bytes > 1)
-        WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, text.data(), bytes, nullptr, nullptr);
-    return text;
-}
-
-// The folder for the files the tool writes, as a Windows path; the JPEG files in it are decoded
-// by the system's decoder after this program (CTest fixture).
-std::string OutputFolder()
-{
-    const std::wstring unixStyle = WidePath(CLI_TEST_OUTPUT_DIR);
-    CreateDirectoryW(unixStyle.c_str(), nullptr);
-    wchar_t full[MAX_PATH * 4] = {};
-    GetFullPathNameW(unixStyle.c_str(), static_cast<DWORD>(std::size(full)), full, nullptr);
-    return Utf8(full);
-}
-
-bool HasLine(const std::vector<std::string> &lines, const std::string &line)
-{
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
-std::string Joined(const std::vector<std::string> &lines)
-{
-    std::string text;
-    for (const std::string &line : lines)
-        text += "  " + line + "\n";
-    return text;
-}
-
-class Camera : public testing::Test {
-protected:
-    void SetUp() override { path_ = AddStanding(VCAM_MODEL_SUPPORTED, L"Virtual UVC Camera"); }
-
-    std::string AddStanding(int model, const wchar_t *name)
-    {
-        wchar_t path[512] = {};
-        if (VcamAddStandingDevice(model, nullptr, name, path, 512) != 0)
-            throw std::runtime_error("cannot add a standing virtual camera");
-        return Utf8(path);
-    }
-
-    VcamDevices devices_; // none before and none after each test
-    std::string path_;
-};
 
 struct CommandCase {
     std::vector<std::string> args;
@@ -106,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ""},
         CommandCase{{"version"},
                     0,
-                    {"uvccam.exe 1.0.0", "built with uvccam.h 1.0.0"},
+                    {std::string("uvccam.exe ") + kVersion + " " + kFlavour, kHeaderLine},
                     ""},
         CommandCase{{"formats"},
                     0,
@@ -142,6 +90,46 @@ INSTANTIATE_TEST_SUITE_P(
                     {"brightness: current -40, range -64 to 64, step 1, default 0, auto not "
                      "supported"},
                     ""},
+        CommandCase{{"set", "white-balance", "5000"},
+                    0,
+                    {"white-balance: current 5000, range 2800 to 6500, step 10, default 4600, "
+                     "auto off"},
+                    ""},
+        // The camera's own range, step and modes are checked before anything is written; a
+        // control it lacks says so.
+        CommandCase{{"set", "brightness", "100"},
+                    2,
+                    {},
+                    "uvccam: brightness: 100 is outside the camera's range -64 to 64"},
+        CommandCase{{"set", "white-balance", "4605"},
+                    2,
+                    {},
+                    "uvccam: white-balance: 4605 is not on the camera's steps of 10 from 2800 "
+                    "(4600 and 4610 are)"},
+        CommandCase{{"set", "brightness", "5", "auto"},
+                    2,
+                    {},
+                    "uvccam: brightness: this camera has no auto mode for it"},
+        CommandCase{{"get", "roll"}, 1, {}, "uvccam: roll: not supported by this camera"},
+        CommandCase{{"set", "roll", "1"}, 1, {}, "uvccam: roll: not supported by this camera"},
+        CommandCase{{"vendor", "set", "white-balance", "2790"},
+                    2,
+                    {},
+                    "uvccam: vendor white-balance: 2790 is outside the camera's range 2800 to "
+                    "6500"},
+        // Every control in one table; the vendor ones by their own name.
+        CommandCase{{"controls"},
+                    0,
+                    {"NAME                          CURRENT  RANGE            STEP   DEFAULT  AUTO",
+                     "brightness                    0        -64 to 64        1      0        -",
+                     "white-balance                 4600     2800 to 6500     10     4600     on",
+                     "roll                          not supported by this camera",
+                     "vendor brightness             128      0 to 255         1      128      -",
+                     "vendor contrast               50       0 to 100         1      50       -",
+                     "vendor flip                   mode 0",
+                     "vendor exposure-roi           p1 1, p2 0, p3 0, p4 0",
+                     "vendor frame-rate             v1 30, v2 30"},
+                    ""},
         CommandCase{{"vendor", "list"},
                     0,
                     {"brightness: current 128, minimum 0, maximum 255, default 128, step 1",
@@ -153,11 +141,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {"white-balance: current 4600, minimum 2800, maximum 6500, default 4600, "
                      "step 10"},
                     ""},
-        // The camera refuses a value outside its range.
+        // The camera's own range (0 to 100), read before anything is written; the type's is
+        // 0 to 255.
         CommandCase{{"vendor", "set", "contrast", "101"},
-                    1,
+                    2,
                     {},
-                    "uvccam: SetContrast answered -1 (failed; --log shows why)"},
+                    "uvccam: vendor contrast: 101 is outside the camera's range 0 to 100"},
         CommandCase{{"preview", "--seconds", "1"},
                     0,
                     {"previewing Virtual UVC Camera for 1 s (Ctrl+C or closing the window ends it)",
@@ -171,7 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{{"still", "Z:\\no\\such\\folder\\still.jpg"},
                     1,
                     {},
-                    "uvccam: cannot create 'Z:\\no\\such\\folder\\still.jpg' (error 3)"},
+                    "uvccam: cannot create 'Z:\\no\\such\\folder\\still.jpg' (error 3: the path "
+                    "was not found)"},
         CommandCase{{"still", "never.bmp"},
                     1,
                     {},
@@ -384,6 +374,15 @@ TEST_F(Camera, LogFileHoldsTheLibrarysLinesStampedInOrder)
     ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(lines.front(), "# uvccam log of: uvccam --log " + log + " info");
     EXPECT_EQ(lines.back(), "# exit code 0");
+    // The header names both programs' versions and flavours, and the system.
+    const std::string versions = std::string("# uvccam.exe ") + kVersion + " " + kFlavour +
+                                 ", uvccam.dll " + kVersion + " " + kFlavour + " (";
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string &line) {
+        return line.starts_with(versions) && line.ends_with("uvccam.dll)");
+    })) << Joined(lines);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string &line) {
+        return line.starts_with("# Windows ");
+    }));
     const std::regex stamped("[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3} \\[[0-9a-f]{4,}\\] (.*)");
     std::vector<std::string> texts;
     for (const std::string &line : lines) {

@@ -6,14 +6,6 @@
 
 namespace {
 
-std::wstring ToolFolder()
-{
-    wchar_t path[MAX_PATH * 4] = {};
-    GetModuleFileNameW(nullptr, path, static_cast<DWORD>(std::size(path)));
-    std::wstring folder = path;
-    return folder.substr(0, folder.find_last_of(L"\\/") + 1);
-}
-
 // A command-line word as the C runtime's parser reads it back.
 std::wstring Quoted(const std::wstring &word)
 {
@@ -47,6 +39,14 @@ HANDLE InheritableFile(const std::wstring &path)
 std::atomic<int> g_runs{0};
 
 } // namespace
+
+std::wstring ToolFolder()
+{
+    wchar_t path[MAX_PATH * 4] = {};
+    GetModuleFileNameW(nullptr, path, static_cast<DWORD>(std::size(path)));
+    std::wstring folder = path;
+    return folder.substr(0, folder.find_last_of(L"\\/") + 1);
+}
 
 std::wstring WidePath(const std::string &utf8)
 {
@@ -100,12 +100,17 @@ std::vector<std::string> ToolResult::ErrLines() const
     return SplitLines(err);
 }
 
-ToolProcess::ToolProcess(const std::vector<std::string> &args)
+ToolProcess::ToolProcess(const std::vector<std::string> &args) : ToolProcess(L"uvccam.exe", args) {}
+
+ToolProcess::ToolProcess(const std::wstring &program, const std::vector<std::string> &args)
 {
-    const std::wstring folder = ToolFolder();
-    const std::wstring tool = folder + L"uvccam.exe";
+    const bool full = program.size() > 1 && (program[1] == L':' || program[0] == L'\\');
+    const std::wstring tool = full ? program : ToolFolder() + program;
+    // A copy of the tool elsewhere runs in its own folder; the rest in the test program's.
+    const std::wstring folder = full ? tool.substr(0, tool.find_last_of(L"\\/") + 1) : ToolFolder();
+    const std::wstring name = tool.substr(tool.find_last_of(L"\\/") + 1);
     std::wstring commandLine = Quoted(tool);
-    command_ = "uvccam";
+    command_ = name == L"uvccam.exe" ? "uvccam" : std::string(program.begin(), program.end());
     for (const std::string &arg : args) {
         commandLine += L" " + Quoted(WidePath(arg));
         command_ += " " + arg;
@@ -131,7 +136,7 @@ ToolProcess::ToolProcess(const std::vector<std::string> &args)
     CloseHandle(out);
     CloseHandle(err);
     if (!started)
-        throw std::runtime_error("cannot start uvccam.exe (error " +
+        throw std::runtime_error("cannot start " + command_ + " (error " +
                                  std::to_string(GetLastError()) + ")");
 }
 
@@ -145,15 +150,34 @@ ToolProcess::~ToolProcess()
 
 bool ToolProcess::WaitForOutput(const std::string &text, DWORD timeoutMs)
 {
+    return WaitForText(outPath_, text, timeoutMs);
+}
+
+bool ToolProcess::WaitForErrorOutput(const std::string &text, DWORD timeoutMs)
+{
+    return WaitForText(errPath_, text, timeoutMs);
+}
+
+bool ToolProcess::WaitForText(const std::wstring &path, const std::string &text, DWORD timeoutMs)
+{
     const ULONGLONG deadline = GetTickCount64() + timeoutMs;
     for (;;) {
-        if (ReadWholeFile(outPath_).find(text) != std::string::npos)
+        if (ReadWholeFile(path).find(text) != std::string::npos)
             return true;
         if (GetTickCount64() >= deadline ||
             WaitForSingleObject(info_.hProcess, 50) == WAIT_OBJECT_0) {
-            return ReadWholeFile(outPath_).find(text) != std::string::npos;
+            return ReadWholeFile(path).find(text) != std::string::npos;
         }
     }
+}
+
+void ToolProcess::Kill()
+{
+    if (finished_)
+        return;
+    TerminateProcess(info_.hProcess, 99);
+    WaitForSingleObject(info_.hProcess, 10000);
+    Finish(0);
 }
 
 ToolResult ToolProcess::Finish(DWORD timeoutMs)
@@ -179,5 +203,12 @@ ToolResult ToolProcess::Finish(DWORD timeoutMs)
 ToolResult RunTool(const std::vector<std::string> &args, DWORD timeoutMs)
 {
     ToolProcess process(args);
+    return process.Finish(timeoutMs);
+}
+
+ToolResult RunTool(const std::wstring &program, const std::vector<std::string> &args,
+                   DWORD timeoutMs)
+{
+    ToolProcess process(program, args);
     return process.Finish(timeoutMs);
 }

@@ -22,6 +22,9 @@ struct ToolResult {
 class ToolProcess {
 public:
     explicit ToolProcess(const std::vector<std::string> &args);
+    // Another program (such as ..\ffmpeg\ffmpeg.exe, or another copy of uvccam.exe): a full
+    // path, or one from the test program's folder. It runs in its own folder.
+    ToolProcess(const std::wstring &program, const std::vector<std::string> &args);
     ~ToolProcess();
     ToolProcess(const ToolProcess &) = delete;
     ToolProcess &operator=(const ToolProcess &) = delete;
@@ -29,10 +32,16 @@ public:
     DWORD ProcessId() const { return info_.dwProcessId; }
     // Waits until stdout holds text (false after timeoutMs, or when the tool ended without it).
     bool WaitForOutput(const std::string &text, DWORD timeoutMs);
+    // The same for stderr.
+    bool WaitForErrorOutput(const std::string &text, DWORD timeoutMs);
+    bool Ended() const { return WaitForSingleObject(info_.hProcess, 0) == WAIT_OBJECT_0; }
+    // Ends the program now, as a crash or the task manager does.
+    void Kill();
     // Waits for the end (the tool is ended and the test fails after timeoutMs).
     ToolResult Finish(DWORD timeoutMs = 60000);
 
 private:
+    bool WaitForText(const std::wstring &path, const std::string &text, DWORD timeoutMs);
     std::string command_;
     std::wstring outPath_;
     std::wstring errPath_;
@@ -41,6 +50,10 @@ private:
 };
 
 ToolResult RunTool(const std::vector<std::string> &args, DWORD timeoutMs = 60000);
+ToolResult RunTool(const std::wstring &program, const std::vector<std::string> &args,
+                   DWORD timeoutMs = 60000);
+// The folder of the test program and of the tool beside it (build/bin), with its final backslash.
+std::wstring ToolFolder();
 
 // The lines of a text, each without its "\r\n" or "\n".
 std::vector<std::string> SplitLines(const std::string &text);

@@ -450,3 +450,50 @@ TEST_F(Graph, StartPreviewWithoutAStatusCallbackGivesMinus5)
     EXPECT_EQ(StartPreview(), UVCCAM_MISSING);
     g_pfnDeviceStatusCallback = stored;
 }
+
+namespace {
+void __cdecl IgnorePreviewFrame(void *, const PreviewFrameInfo *, const unsigned char *) {}
+} // namespace
+
+// A host that never subscribes gets the graph as it always was; a subscription adds the frames
+// branch on the Smart Tee's capture output at the next build, and it goes with the next one after
+// the host unsubscribed.
+TEST_F(Graph, TheFramesBranchIsInTheGraphOnlyWhileTheHostSubscribes)
+{
+    const VcamDevice camera = devices.Add(VCAM_MODEL_SUPPORTED, nullptr, L"Graph Camera");
+    const std::vector<std::wstring> plain = {L"Enhanced Video Renderer", L"Graph Camera",
+                                             L"Null Renderer", L"Sample Grabber", L"SmartTee"};
+    ASSERT_EQ(Open(camera), -1);
+    EXPECT_EQ(SortedNames(g_pGraph.Get()), plain);
+    ASSERT_EQ(DeinitializeDevice(), 0);
+
+    ASSERT_EQ(SubscribePreviewFrames(IgnorePreviewFrame, nullptr, UVCCAM_FRAMES_NATIVE,
+                                     UVCCAM_FRAMES_EVERY, 4),
+              0);
+    ASSERT_EQ(Open(camera), -1);
+    std::vector<std::wstring> withBranch = plain;
+    withBranch.push_back(L"Frame Grabber");
+    withBranch.push_back(L"Frame Null Renderer");
+    std::sort(withBranch.begin(), withBranch.end());
+    EXPECT_EQ(SortedNames(g_pGraph.Get()), withBranch);
+    // The Smart Tee's capture output -> the frames' grabber -> their null renderer; the rest as
+    // without it.
+    ComPtr<IBaseFilter> grabber = PeerFilter(OutputPin(g_pSmartTee.Get(), 0).Get());
+    ASSERT_TRUE(grabber);
+    FILTER_INFO info = {};
+    grabber->QueryFilterInfo(&info);
+    if (info.pGraph != nullptr)
+        info.pGraph->Release();
+    EXPECT_EQ(std::wstring(info.achName), L"Frame Grabber");
+    ComPtr<IBaseFilter> renderer = PeerFilter(OutputPin(grabber.Get(), 0).Get());
+    ASSERT_TRUE(renderer);
+    EXPECT_EQ(PeerFilter(g_pSmartTeePin.Get()).Get(), g_pVideoRenderer.Get());
+    EXPECT_EQ(PeerFilter(g_pStillCapturePin.Get()).Get(), g_pGrabberFilter.Get());
+
+    // Unsubscribed: the branch stays until the graph is built again.
+    ASSERT_EQ(UnsubscribePreviewFrames(), 0);
+    EXPECT_EQ(SortedNames(g_pGraph.Get()), withBranch);
+    TearDownGraph();
+    ASSERT_EQ(BuildPreviewGraph(), S_OK);
+    EXPECT_EQ(SortedNames(g_pGraph.Get()), plain);
+}

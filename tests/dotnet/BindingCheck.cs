@@ -1,10 +1,11 @@
 // Checks the compiled .NET binding against the public header:
-//   mono binding_check.exe uvccam.h UvcCam.dll
+//   mono binding_check.exe uvccam.h UvcCam.dll x86|x64
 // Every export declared once, cdecl, with the header's argument count and the same width and
-// signedness for each argument and result (pointers by what they point at); both callbacks cdecl
-// with the typedefs' arguments; the four records laid out as the header lays them out, by the
-// marshaller's own sizes and offsets; every numeric constant with the header's value. Exit 1 and
-// one line per difference when they disagree.
+// signedness for each argument and result (pointers by what they point at); every callback cdecl
+// with the typedefs' arguments; the records laid out as the header lays them out, by the
+// marshaller's own sizes and offsets; every numeric constant with the header's value; the
+// assembly built for the platform named. Besides uvccam.dll the binding imports only kernel32.dll
+// (its loader). Exit 1 and one line per difference when they disagree.
 using System;
 using System.Collections.Generic;
 using System.IO;
@@ -69,7 +70,8 @@ static class BindingCheck
         switch (Normalise(cType)) {
         case "char": case "uint8_t": case "unsigned char": return 1;
         case "uint16_t": case "wchar_t": return 2;
-        case "int32_t": return 4;
+        case "int32_t": case "uint32_t": return 4;
+        case "int64_t": case "uint64_t": case "double": return 8;
         }
         throw new Exception("no width for record field type " + cType);
     }
@@ -82,6 +84,11 @@ static class BindingCheck
         foreach (Match m in Regex.Matches(text, @"#define\s+(UVCCAM_\w+)\s+(-?\d+)\s*$",
                                           RegexOptions.Multiline))
             constants[m.Groups[1].Value] = int.Parse(m.Groups[2].Value);
+        // Four-character codes: UVCCAM_FOURCC('M', 'J', 'P', 'G'), the first character lowest.
+        foreach (Match m in Regex.Matches(text,
+                     @"#define\s+(UVCCAM_\w+)\s+UVCCAM_FOURCC\('(.)',\s*'(.)',\s*'(.)',\s*'(.)'\)"))
+            constants[m.Groups[1].Value] = m.Groups[2].Value[0] | m.Groups[3].Value[0] << 8 |
+                                           m.Groups[4].Value[0] << 16 | m.Groups[5].Value[0] << 24;
 
         foreach (Match m in Regex.Matches(text,
                      @"UVCCAM_API\s+([\w\s\*]+?)\s*UVCCAM_CALL\s+(\w+)\s*\(([^)]*)\)\s*;")) {
@@ -141,6 +148,9 @@ static class BindingCheck
         case "uint8_t": case "unsigned char": return "u8";
         case "uint16_t": return "u16";
         case "int32_t": return "i32";
+        case "uint32_t": return "u32";
+        case "int64_t": return "i64";
+        case "uint64_t": return "u64";
         case "double": return "f64";
         case "HWND": return "handle";
         }
@@ -183,6 +193,8 @@ static class BindingCheck
         if (type == typeof(short)) return "i16";
         if (type == typeof(int)) return "i32";
         if (type == typeof(uint)) return "u32";
+        if (type == typeof(long)) return "i64";
+        if (type == typeof(ulong)) return "u64";
         if (type == typeof(double)) return "f64";
         if (typeof(Delegate).IsAssignableFrom(type))
             return "fn:" + type.Name;
@@ -232,6 +244,9 @@ static class BindingCheck
                     continue;
                 var import = (DllImportAttribute)imports[0];
                 string name = import.EntryPoint ?? method.Name;
+                // The loader's own calls of the system.
+                if (import.Value == "kernel32.dll" && !exports.ContainsKey(name))
+                    continue;
                 seen[name] = (seen.ContainsKey(name) ? seen[name] : 0) + 1;
                 if (import.Value != "uvccam.dll")
                     Problem(name + ": imported from " + import.Value);
@@ -329,19 +344,24 @@ static class BindingCheck
                 Problem(name + ": not a constant of the header");
     }
 
-    static void CheckPlatform(Assembly binding)
+    static void CheckPlatform(Assembly binding, string platform)
     {
         PortableExecutableKinds kinds;
         ImageFileMachine machine;
         binding.ManifestModule.GetPEKind(out kinds, out machine);
-        if ((kinds & PortableExecutableKinds.Required32Bit) == 0 || machine != ImageFileMachine.I386)
-            Problem("the binding was not compiled for x86: " + kinds + ", " + machine);
+        bool fits = platform == "x86"
+                        ? (kinds & PortableExecutableKinds.Required32Bit) != 0 &&
+                              machine == ImageFileMachine.I386
+                        : (kinds & PortableExecutableKinds.Required32Bit) == 0 &&
+                              machine == ImageFileMachine.AMD64;
+        if (!fits)
+            Problem("the binding was not compiled for " + platform + ": " + kinds + ", " + machine);
     }
 
     static int Main(string[] args)
     {
-        if (args.Length != 2) {
-            Console.Error.WriteLine("usage: binding_check.exe uvccam.h UvcCam.dll");
+        if (args.Length != 3 || (args[2] != "x86" && args[2] != "x64")) {
+            Console.Error.WriteLine("usage: binding_check.exe uvccam.h UvcCam.dll x86|x64");
             return 2;
         }
         ReadHeader(args[0]);
@@ -354,7 +374,7 @@ static class BindingCheck
         CheckCallbacks(binding);
         CheckRecords(binding);
         CheckConstants(binding);
-        CheckPlatform(binding);
+        CheckPlatform(binding, args[2]);
         Console.WriteLine("checked " + exports.Count + " exports, " + callbacks.Count +
                           " callbacks, " + records.Count + " records, " + constants.Count +
                           " constants: " + problems.Count + " differences");

@@ -153,9 +153,9 @@ TEST_F(DeviceNotification, AHostThatStopsThePreviewInsideTheCallbackKeepsTheDevi
     ASSERT_EQ(UVCCAM_FN(dll, StartPreview)(), 0);
     g_heard.clear();
     g_reaction = Reaction::StopPreview;
-    devices.Unplug(camera);
+    devices.Unplug(camera); // returns once the library's window has handled the removal
     ASSERT_TRUE(WaitForStatuses(2));
-    PumpFor(100);
+    ASSERT_TRUE(window.AwaitSentinel());
     // Status 4 arrives inside the status-2 callback, and the library leaves the close to the host.
     EXPECT_EQ(Statuses(), (std::vector<int32_t>{UVCCAM_STATUS_OPEN_DEVICE_REMOVED,
                                                 UVCCAM_STATUS_PREVIEW_STOPPED}));
@@ -171,9 +171,9 @@ TEST_F(DeviceNotification, ACameraTheHostOpensInsideTheCallbackStaysOpen)
     g_anotherPath = Narrow(next.path);
     g_anotherOpen = 0;
     g_reaction = Reaction::CloseAndOpenAnother;
-    devices.Unplug(unplugged);
+    devices.Unplug(unplugged); // returns once the library's window has handled the removal
     ASSERT_TRUE(WaitForStatuses(1));
-    PumpFor(300);
+    ASSERT_TRUE(window.AwaitSentinel());
     EXPECT_EQ(g_anotherOpen, -1);
     // The removal belongs to the camera that was unplugged: the new one previews, and its stop
     // is reported.
@@ -281,8 +281,9 @@ TEST_F(DeviceNotification, AfterDeinitializeDShowNothingIsReported)
 {
     ASSERT_EQ(UVCCAM_FN(dll, DeinitializeDShow)(), 0);
     ASSERT_EQ(UVCCAM_FN(dll, InitializeDShow)(window.Handle(), RecordStatus, IgnoreFrame), 0);
+    // Both return once every window of the process has handled the event.
     const VcamDevice camera = devices.PlugIn(VCAM_MODEL_SUPPORTED);
     devices.Unplug(camera);
-    PumpFor(300);
+    ASSERT_TRUE(window.AwaitSentinel());
     EXPECT_TRUE(g_heard.empty());
 }

@@ -86,9 +86,33 @@ std::set<std::string> DefExports()
 
 } // namespace
 
-TEST(Exports, TheHeaderDeclaresAll63)
+// Within a major version exports only grow: every export of the first release is still there,
+// by its name (the ones after it are checked against the build's list below).
+TEST(Exports, EveryExportOfTheFirstReleaseIsStillDeclared)
 {
-    EXPECT_EQ(HeaderDeclarations().size(), 63u);
+    const char *const firstRelease[] = {
+        "InitializeDShow", "DeinitializeDShow", "InitializeDevice", "DeinitializeDevice",
+        "StartPreview", "StopPreview", "GetAvailableDevices", "ReleaseDeviceList",
+        "GetImageProperty", "SetImageProperty", "GetCurrentImageProperty",
+        "GetCameraControlProperty", "SetCameraControlProperty", "CaptureStillFrame",
+        "GetAverageFrameRate", "SetBrightness", "GetBrightness", "SetContrast", "GetContrast",
+        "SetSaturation", "GetSaturation", "SetSharpness", "GetSharpness", "SetGain", "GetGain",
+        "SetGamma", "GetGamma", "SetWhiteBalance", "GetWhiteBalance", "SetExposure", "GetExposure",
+        "SetAutoExposure", "GetAutoExposure", "SetAutoWhiteBalance", "GetAutoWhiteBalance",
+        "SetLEDBrightness", "GetLEDBrightness", "SetLEDCurrentState", "GetLEDCurrentState",
+        "SetGameMode", "GetGameMode", "SetSaveCameraSettings", "RestoreDefault",
+        "GetFirmwareVersion", "GetUniqueID", "SetOrlaCamSceneMode", "GetOrlaCamSceneMode",
+        "SetOrlaCamEffectsMode", "GetOrlaCamEffectsMode", "SetOrlaCamDenoiseValue",
+        "GetOrlaCamDenoiseValue", "SetOrlaCamFlipMode", "GetOrlaCamFlipMode",
+        "SetOrlaCamExpRoiMode", "GetOrlaCamExpRoiMode", "SetOrlaCamExposureCompensation",
+        "GetOrlaCamExposureCompensation", "SetOrlaCamFrameRateControlVal",
+        "GetOrlaCamFrameRateControlVal", "SetOrlaAntiFlickerMode", "GetOrlaAntiFlickerMode",
+        "SetOrlaCamBurstLength", "GetOrlaCamBurstLength",
+    };
+    const std::set<std::string> declared = HeaderDeclarations();
+    for (const char *name : firstRelease)
+        EXPECT_EQ(declared.count(name), 1u) << name;
+    EXPECT_EQ(std::size(firstRelease), 63u);
 }
 
 TEST(Exports, TheDllExportsExactlyTheHeadersFunctionsByPlainName)

@@ -54,6 +54,11 @@ TEST(WithoutMediaFoundation, CamerasAreListedAndOpeningFailsWithOneLine)
         SCOPED_TRACE("attempt " + std::to_string(attempt));
         LogCapture log;
         EXPECT_EQ(UVCCAM_FN(dll, InitializeDevice)(list[0].devicePath), 0);
+        wchar_t failure[160] = {};
+        UVCCAM_FN(dll, GetLastFailureText)(failure, 160);
+        EXPECT_EQ(std::wstring(failure), L"InitializeDevice: Media Foundation is not available "
+                                         L"(Windows N editions need the Media Feature Pack) "
+                                         L"(0x8007007E)");
         EXPECT_EQ(log.Count(expected), 1u);
         size_t mediaFoundationLines = 0;
         for (const std::wstring &line : log.Lines())

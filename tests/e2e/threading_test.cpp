@@ -18,6 +18,7 @@
 #include "log_capture.h"
 #include "uvccam_dll.h"
 #include "vcam_fixture.h"
+#include "watchdog.h"
 
 namespace {
 
@@ -30,10 +31,37 @@ struct Heard {
 };
 std::vector<Heard> g_heard;
 bool g_insideExport = false;
+// What the host does on hearing a status, after noting it.
+std::function<void(int32_t)> g_onStatus;
 
 void __cdecl RecordStatus(int32_t *status)
 {
     g_heard.push_back({*status, GetCurrentThreadId(), g_insideExport});
+    if (g_onStatus)
+        g_onStatus(*status);
+}
+
+// Handles what other threads send this one until done is set, as a host does in a modal loop or
+// a cross-apartment call: nothing posted is handled.
+void HandleSentMessagesUntil(HANDLE done)
+{
+    while (MsgWaitForMultipleObjects(1, &done, FALSE, 10000, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
+        MSG msg;
+        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+}
+
+// Runs work on a thread of its own, handling what other threads send this one meanwhile.
+void RunHandlingSentMessages(const std::function<void()> &work)
+{
+    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread other([&] {
+        work();
+        SetEvent(done);
+    });
+    HandleSentMessagesUntil(done);
+    other.join();
+    CloseHandle(done);
 }
 
 std::vector<int32_t> Statuses()
@@ -63,7 +91,11 @@ protected:
         ASSERT_EQ(UVCCAM_FN(dll, InitializeDShow)(window.Handle(), RecordStatus, IgnoreFrame), 0);
         ASSERT_TRUE(PumpUntil([&] { return (notification = LibraryNotificationWindow()) != nullptr; }));
     }
-    void TearDown() override { UVCCAM_FN(dll, DeinitializeDevice)(); }
+    void TearDown() override
+    {
+        g_onStatus = nullptr;
+        UVCCAM_FN(dll, DeinitializeDevice)();
+    }
 
     static void __cdecl IgnoreFrame(unsigned char *, int32_t *) {}
 
@@ -154,8 +186,8 @@ TEST_F(Threading, DeviceEventsDuringAnExportReachTheHostAfterItReturned)
         if (c.removal) {
             EXPECT_TRUE(PumpUntil([&] { return Closed(); }));
         }
-        PumpFor(100);
-        system.join();
+        system.join(); // the event has been handled: what it left for this thread was posted
+        ASSERT_TRUE(window.AwaitSentinel());
 
         EXPECT_EQ(Statuses(), c.statuses);
         for (const Heard &h : g_heard) {
@@ -271,6 +303,215 @@ void __cdecl CallInsideFrameCallback(unsigned char *, int32_t *)
 }
 } // namespace
 
+namespace {
+// A FrameCallback that works on the first still for a while, then reads a vendor control: a host
+// that reads the camera's state for the still it got. On the library's delivery thread.
+UvccamDll *g_callbackDll = nullptr;
+std::atomic<bool> g_callbackBegan{false};
+std::atomic<bool> g_callbackDone{false};
+std::atomic<int32_t> g_getterAnswer{-99};
+void __cdecl ReadVendorControlAfterAWhile(unsigned char *, int32_t *)
+{
+    if (g_callbackBegan.exchange(true))
+        return;
+    Sleep(300);
+    uint8_t v[5] = {};
+    g_getterAnswer = UVCCAM_FN(*g_callbackDll, GetBrightness)(&v[0], &v[1], &v[2], &v[3], &v[4]);
+    g_callbackDone = true;
+}
+
+} // namespace
+
+// The host's FrameCallback reads a control while the host's thread stops the graph that delivered
+// the still: the stop never waits for the callback, and the callback's call waits for the stop.
+TEST_F(Threading, ACallInsideTheFrameCallbackWhileTheHostStopsTheGraphWaitsForTheStop)
+{
+    const VcamDevice camera = devices.Add(VCAM_MODEL_SUPPORTED);
+    g_callbackDll = &dll;
+    ImageProperty format = {};
+    struct Case {
+        const char *name;
+        std::function<int32_t()> stop;
+        int32_t getterAnswer; // once the stop has returned
+        bool stillOpen;
+    };
+    const Case cases[] = {
+        {"StopPreview", [&] { return UVCCAM_FN(dll, StopPreview)(); }, 0, true},
+        {"DeinitializeDevice", [&] { return UVCCAM_FN(dll, DeinitializeDevice)(); }, -2, false},
+        {"SetImageProperty", [&] { return UVCCAM_FN(dll, SetImageProperty)(0, &format); }, 0,
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(UVCCAM_FN(dll, InitializeDShow)(window.Handle(), RecordStatus,
+                                                  ReadVendorControlAfterAWhile),
+                  0);
+        ASSERT_EQ(Open(camera), -1);
+        ASSERT_EQ(UVCCAM_FN(dll, StartPreview)(), 0);
+        ASSERT_EQ(UVCCAM_FN(dll, GetCurrentImageProperty)(0, &format), 0);
+        g_callbackBegan = false;
+        g_callbackDone = false;
+        g_getterAnswer = -99;
+
+        ASSERT_EQ(UVCCAM_FN(dll, CaptureStillFrame)(), 0);
+        ASSERT_TRUE(PumpUntil([] { return g_callbackBegan.load(); }));
+        PumpFor(50); // the user presses Stop while the host works on the still
+        {
+            Watchdog watchdog(c.name, 20000);
+            EXPECT_EQ(c.stop(), 0);
+            // A closed camera's FrameCallback has returned when the close does.
+            if (!c.stillOpen) {
+                EXPECT_TRUE(g_callbackDone.load());
+            }
+            EXPECT_TRUE(PumpUntil([] { return g_callbackDone.load(); }));
+        }
+        EXPECT_EQ(g_getterAnswer.load(), c.getterAnswer);
+        UVCCAM_FN(dll, DeinitializeDevice)();
+        EXPECT_TRUE(VcamLibrary::Instance().WaitForNoLiveObjects());
+    }
+}
+
+// A status that another thread sends while work handed from the FrameCallback runs on this thread
+// (here a thread of the host's, while the host handles sent messages inside the handed
+// StopPreview's status callback) is delivered by the same drain, once that work has returned,
+// with no further export.
+TEST_F(Threading, AStatusThatComesWhileHandedWorkRunsIsDeliveredAfterIt)
+{
+    const VcamDevice camera = devices.Add(VCAM_MODEL_SUPPORTED);
+    ASSERT_EQ(UVCCAM_FN(dll, InitializeDShow)(window.Handle(), RecordStatus,
+                                              CallInsideFrameCallback),
+              0);
+    ASSERT_EQ(Open(camera), -1);
+    ASSERT_EQ(UVCCAM_FN(dll, StartPreview)(), 0);
+    g_heard.clear();
+    g_stills = 0;
+    g_insideFrameCallback = [&] { return UVCCAM_FN(dll, StopPreview)(); };
+    g_onStatus = [&](int32_t status) {
+        if (status != UVCCAM_STATUS_PREVIEW_STOPPED)
+            return;
+        g_onStatus = nullptr;
+        RunHandlingSentMessages([&] {
+            SendMessageW(window.Handle(), WM_COMMAND, UVCCAM_STATUS_COMMAND_ID,
+                         UVCCAM_STATUS_OTHER_DEVICE_REMOVED);
+        });
+        EXPECT_TRUE(window.Commands().empty()) << "held until the handed work has returned";
+    };
+
+    ASSERT_EQ(UVCCAM_FN(dll, CaptureStillFrame)(), 0);
+    EXPECT_TRUE(PumpUntil([] { return g_heard.size() >= 2; }));
+    g_insideFrameCallback = nullptr;
+    EXPECT_EQ(g_answerInside.load(), 0);
+    EXPECT_EQ(Statuses(), (std::vector<int32_t>{UVCCAM_STATUS_PREVIEW_STOPPED,
+                                                UVCCAM_STATUS_OTHER_DEVICE_REMOVED}));
+    EXPECT_FALSE(g_heard.back().insideExport);
+    EXPECT_EQ(window.Commands().size(), 1u);
+}
+
+// A status held while an export runs reaches each procedure of the window's chain once: the one
+// the host put above the library's saw it as it came, and is not given it again.
+TEST_F(Threading, AHeldStatusReachesAProcedureAboveTheLibrarysOnce)
+{
+    const VcamDevice camera = devices.Add(VCAM_MODEL_SUPPORTED);
+    ASSERT_EQ(Open(camera), -1);
+    ASSERT_EQ(UVCCAM_FN(dll, StartPreview)(), 0);
+    WindowOverlay overlay(window.Handle());
+    g_heard.clear();
+    ASSERT_EQ(VcamHoldNextStop(camera.id, 3000), 0);
+    std::thread system([&] {
+        VcamSendDeviceChange(notification, DBT_DEVICEARRIVAL, L"\\\\?\\usb#vid_0000&pid_0000");
+    });
+    ASSERT_TRUE(WaitForSentMessage());
+    EXPECT_EQ(UVCCAM_FN(dll, StopPreview)(), 0);
+    system.join();
+    ASSERT_TRUE(window.AwaitSentinel());
+
+    EXPECT_EQ(Statuses(), (std::vector<int32_t>{UVCCAM_STATUS_PREVIEW_STOPPED,
+                                                UVCCAM_STATUS_DEVICE_ARRIVED}));
+    EXPECT_EQ(overlay.Statuses(), std::vector<LPARAM>{UVCCAM_STATUS_DEVICE_ARRIVED});
+    ASSERT_EQ(window.Commands().size(), 1u);
+    EXPECT_EQ(window.Commands()[0].lParam, UVCCAM_STATUS_DEVICE_ARRIVED);
+}
+
+// A StopPreview handed over from the FrameCallback belongs to the camera whose still it was: when
+// the host closed that camera and opened it again before the handed work could run, it is dropped.
+TEST_F(Threading, HandedWorkOfAClosedCameraNeverRunsOnTheNextOne)
+{
+    const VcamDevice camera = devices.Add(VCAM_MODEL_SUPPORTED);
+    ASSERT_EQ(UVCCAM_FN(dll, InitializeDShow)(window.Handle(), RecordStatus,
+                                              CallInsideFrameCallback),
+              0);
+    ASSERT_EQ(Open(camera), -1);
+    ASSERT_EQ(UVCCAM_FN(dll, StartPreview)(), 0);
+    g_stills = 0;
+    g_insideFrameCallback = [&] { return UVCCAM_FN(dll, StopPreview)(); };
+    ASSERT_EQ(UVCCAM_FN(dll, CaptureStillFrame)(), 0);
+    // Without handling a message of this thread's: the handed work cannot run yet.
+    const ULONGLONG deadline = GetTickCount64() + 5000;
+    while (g_stills.load() == 0 && GetTickCount64() < deadline)
+        SwitchToThread();
+    ASSERT_GT(g_stills.load(), 0);
+    g_insideFrameCallback = nullptr;
+    EXPECT_EQ(g_answerInside.load(), 0);
+
+    g_heard.clear();
+    EXPECT_EQ(UVCCAM_FN(dll, DeinitializeDevice)(), 0);
+    ASSERT_EQ(Open(camera), -1);
+    ASSERT_EQ(UVCCAM_FN(dll, StartPreview)(), 0);
+    ASSERT_TRUE(window.AwaitSentinel());
+
+    EXPECT_EQ(Statuses(), (std::vector<int32_t>{UVCCAM_STATUS_PREVIEW_STOPPED,
+                                                UVCCAM_STATUS_PREVIEW_STARTED}));
+    EXPECT_EQ(UVCCAM_FN(dll, StopPreview)(), 0) << "the reopened camera still previews";
+}
+
+// The open camera is removed while its thread is inside an export; the close that follows comes
+// while that thread handles sent messages alone (it holds the close behind the status it holds),
+// and then the thread stops handling messages: the close is taken back, the camera counts as
+// closed for every thread, and the thread releases the graph once it handles its messages again.
+TEST_F(Threading, AHeldCloseOnAThreadThatStopsHandlingMessagesStillClosesTheCamera)
+{
+    const VcamDevice camera = devices.Add(VCAM_MODEL_SUPPORTED);
+    ASSERT_EQ(Open(camera), -1);
+    ASSERT_EQ(UVCCAM_FN(dll, StartPreview)(), 0);
+    g_heard.clear();
+    ASSERT_EQ(VcamHoldNextStop(camera.id, 3000), 0);
+    HANDLE sent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread system([&] {
+        VcamSendDeviceChange(notification, DBT_DEVICEREMOVECOMPLETE, camera.path.c_str());
+        SetEvent(sent);
+    });
+    ASSERT_TRUE(WaitForSentMessage()); // the status is on its way
+    EXPECT_EQ(UVCCAM_FN(dll, StopPreview)(), 0);
+    // Sent messages only, until the notification thread is done with the removal.
+    HandleSentMessagesUntil(sent);
+    system.join();
+    CloseHandle(sent);
+    ASSERT_EQ(Statuses(), std::vector<int32_t>{UVCCAM_STATUS_PREVIEW_STOPPED});
+
+    const LONG releasesBefore = VcamFilterReleasesOnThread(camera.id, GetCurrentThreadId());
+    bool closedForOthers = false;
+    std::thread other([&] {
+        CameraControlInfo info = {};
+        const ULONGLONG deadline = GetTickCount64() + 10000;
+        while (!closedForOthers && GetTickCount64() < deadline) {
+            closedForOthers =
+                UVCCAM_FN(dll, GetCameraControlProperty)(UVCCAM_CONTROL_BRIGHTNESS, &info) == -2;
+            Sleep(20);
+        }
+    });
+    other.join(); // this thread handles nothing meanwhile
+    EXPECT_TRUE(closedForOthers);
+    EXPECT_EQ(VcamFilterReleasesOnThread(camera.id, GetCurrentThreadId()), releasesBefore);
+
+    ASSERT_TRUE(window.AwaitSentinel());
+    EXPECT_EQ(Statuses(), (std::vector<int32_t>{UVCCAM_STATUS_PREVIEW_STOPPED,
+                                                UVCCAM_STATUS_OPEN_DEVICE_REMOVED}));
+    EXPECT_GT(VcamFilterReleasesOnThread(camera.id, GetCurrentThreadId()), releasesBefore)
+        << "the graph is released on the thread that opened it";
+    EXPECT_EQ(VcamFilterReleasesOnThread(camera.id, ThreadOf(notification)), 0);
+    EXPECT_TRUE(VcamLibrary::Instance().WaitForNoLiveObjects());
+}
+
 // Last in this program: one case ends the device notifications of the process for good.
 TEST_F(Threading, GraphExportsCalledInsideTheFrameCallbackAnswerAtOnceAndRunAfterIt)
 {
@@ -319,7 +560,7 @@ TEST_F(Threading, GraphExportsCalledInsideTheFrameCallbackAnswerAtOnceAndRunAfte
         EXPECT_EQ(g_answerInside.load(), c.answer);
         EXPECT_LT(g_answerMs.load(), 1000u);
         EXPECT_TRUE(PumpUntil([&] { return g_heard.size() >= c.statuses.size(); }));
-        PumpFor(200);
+        ASSERT_TRUE(window.AwaitSentinel()); // the handed work was posted when the callback ended
         g_insideFrameCallback = nullptr;
         EXPECT_EQ(Statuses(), c.statuses);
         for (const Heard &h : g_heard)

@@ -6,8 +6,11 @@
 #include <stdexcept>
 #include <string>
 
+#include "uvccam.h"
+
 namespace {
 constexpr wchar_t kClassName[] = L"uvccamTestHostWindow";
+constexpr UINT kSentinelMessage = WM_APP + 0x3A7;
 
 void RegisterOnce()
 {
@@ -29,7 +32,10 @@ void RegisterOnce()
 HostWindow::HostWindow(int width, int height)
 {
     RegisterOnce();
-    hwnd_ = CreateWindowExW(0, kClassName, L"uvccam test host", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+    // Shown but never activated: a window that other test programs' windows take the activation
+    // from is sent activation messages by their threads, which a test that waits for another
+    // thread's message would take for that message.
+    hwnd_ = CreateWindowExW(WS_EX_NOACTIVATE, kClassName, L"uvccam test host", WS_OVERLAPPEDWINDOW,
                             0, 0, width, height, nullptr, nullptr, GetModuleHandleW(nullptr),
                             nullptr);
     if (hwnd_ == nullptr)
@@ -37,6 +43,7 @@ HostWindow::HostWindow(int width, int height)
                                  std::to_string(GetLastError()));
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&HostWindow::Proc));
+    ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
     PumpFor(10);
 }
 
@@ -52,7 +59,43 @@ LRESULT CALLBACK HostWindow::Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
     auto *self = reinterpret_cast<HostWindow *>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (self != nullptr && message == WM_COMMAND)
         self->commands_.push_back({wParam, lParam});
+    if (self != nullptr && message == kSentinelMessage) {
+        ++self->sentinelsCome_;
+        return 0;
+    }
     return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+bool HostWindow::AwaitSentinel()
+{
+    if (!PostMessageW(hwnd_, kSentinelMessage, 0, 0))
+        return false;
+    const unsigned expected = ++sentinelsPosted_;
+    return PumpUntil([&] { return sentinelsCome_ >= expected; });
+}
+
+WindowOverlay::WindowOverlay(HWND window)
+{
+    instance_ = this;
+    below_ = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Proc)));
+}
+
+LRESULT CALLBACK WindowOverlay::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_COMMAND)
+        instance_->commands_.push_back({wParam, lParam});
+    return CallWindowProcW(instance_->below_, window, message, wParam, lParam);
+}
+
+std::vector<LPARAM> WindowOverlay::Statuses() const
+{
+    std::vector<LPARAM> statuses;
+    for (const HostWindow::Command &command : commands_) {
+        if (LOWORD(command.wParam) == UVCCAM_STATUS_COMMAND_ID)
+            statuses.push_back(command.lParam);
+    }
+    return statuses;
 }
 
 bool PumpUntil(const std::function<bool()> &condition, DWORD timeoutMs)

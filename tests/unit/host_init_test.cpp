@@ -2,6 +2,7 @@
 
 #include <objbase.h>
 
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -127,28 +128,6 @@ TEST_F(HostInitTest, DeinitializeDShowLeavesTheWindowForwarding)
 }
 
 namespace {
-// A procedure the host (or a framework) puts above the library's, forwarding everything.
-class Overlay {
-public:
-    explicit Overlay(HWND window)
-    {
-        instance_ = this;
-        below_ = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Proc)));
-    }
-    int Commands() const { return commands_; }
-
-private:
-    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-    {
-        if (message == WM_COMMAND)
-            ++instance_->commands_;
-        return CallWindowProcW(instance_->below_, window, message, wParam, lParam);
-    }
-    static inline Overlay *instance_ = nullptr;
-    WNDPROC below_ = nullptr;
-    int commands_ = 0;
-};
 
 WNDPROC ProcedureOf(HWND window)
 {
@@ -160,7 +139,7 @@ TEST_F(HostInitTest, AProcedureAboveOursKeepsTheChainOnARepeatedCall)
 {
     HostWindow window;
     ASSERT_EQ(InitializeDShow(window.Handle(), RecordStatus, IgnoreFrame), UVCCAM_OK);
-    Overlay overlay(window.Handle());
+    WindowOverlay overlay(window.Handle());
     ASSERT_EQ(InitializeDShow(window.Handle(), RecordStatus, IgnoreFrame), UVCCAM_OK);
     EXPECT_NE(ProcedureOf(window.Handle()), DeviceStatusProc); // the overlay stays on top
 
@@ -176,7 +155,7 @@ TEST_F(HostInitTest, AWindowLeftUnderAnotherProcedureStillReachesItsOwn)
     HostWindow first;
     HostWindow second;
     ASSERT_EQ(InitializeDShow(first.Handle(), RecordStatus, IgnoreFrame), UVCCAM_OK);
-    Overlay overlay(first.Handle());
+    WindowOverlay overlay(first.Handle());
     ASSERT_EQ(InitializeDShow(second.Handle(), RecordStatus, IgnoreFrame), UVCCAM_OK);
 
     // The first window's messages reach its own procedure, never the second's.
@@ -194,6 +173,30 @@ TEST_F(HostInitTest, AWindowLeftUnderAnotherProcedureStillReachesItsOwn)
     SendMessageW(second.Handle(), WM_COMMAND, UVCCAM_STATUS_COMMAND_ID, 1);
     EXPECT_EQ(g_statuses, std::vector<int32_t>{0});
     EXPECT_EQ(second.Commands().size(), 1u);
+}
+
+// A status message on a window the library has left is that window's own business, whether or not
+// a procedure above the library's kept the library in its chain.
+TEST_F(HostInitTest, AWindowTheLibraryLeftTurnsNoStatusIntoACallback)
+{
+    for (bool overlaid : {false, true}) {
+        SCOPED_TRACE(overlaid ? "a procedure above the library's" : "the library's on top");
+        g_statuses.clear();
+        HostWindow first;
+        HostWindow second;
+        ASSERT_EQ(InitializeDShow(first.Handle(), RecordStatus, IgnoreFrame), UVCCAM_OK);
+        std::optional<WindowOverlay> overlay;
+        if (overlaid)
+            overlay.emplace(first.Handle());
+        ASSERT_EQ(InitializeDShow(second.Handle(), RecordStatus, IgnoreFrame), UVCCAM_OK);
+        g_iDeviceStatus = UVCCAM_STATUS_PREVIEW_STARTED;
+
+        SendMessageW(first.Handle(), WM_COMMAND, UVCCAM_STATUS_COMMAND_ID, 91);
+        EXPECT_TRUE(g_statuses.empty());
+        EXPECT_EQ(g_iDeviceStatus.load(), UVCCAM_STATUS_PREVIEW_STARTED);
+        ASSERT_EQ(first.Commands().size(), 1u);
+        EXPECT_EQ(first.Commands()[0].lParam, 91);
+    }
 }
 
 TEST_F(HostInitTest, AWindowThatTookOursOutIsSubclassedAgain)

@@ -206,7 +206,7 @@ TEST_F(XuTransactionTest, TheDocumentedByteOrders)
     std::copy(std::begin(reply), std::end(reply), node.getReply.begin());
 
     ASSERT_EQ(SetExposure(0x0A0B0C0D), UVCCAM_OK);
-    const XuBytes &sent = node.Calls().front().request;
+    const XuBytes sent = node.Calls().front().request;
     EXPECT_EQ((std::vector<BYTE>{sent[3], sent[4], sent[5], sent[6]}),
               (std::vector<BYTE>{0x0A, 0x0B, 0x0C, 0x0D}));
 
@@ -218,7 +218,7 @@ TEST_F(XuTransactionTest, TheDocumentedByteOrders)
     node.ClearCalls();
     AnswerWithStatus(13, 1);
     ASSERT_EQ(SetGamma(0x1234), UVCCAM_OK);
-    const XuBytes &gamma = node.Calls().front().request;
+    const XuBytes gamma = node.Calls().front().request;
     EXPECT_EQ((std::vector<BYTE>{gamma[2], gamma[3], gamma[4]}),
               (std::vector<BYTE>{0x02, 0x12, 0x34}));
 

@@ -100,6 +100,7 @@ Invocation ParseCommandLine(const std::vector<std::string> &args,
 {
     Invocation invocation;
     bool optionsEnded = false;
+    bool version = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string &word = args[i];
         if (!optionsEnded && word == "--") {
@@ -116,6 +117,13 @@ Invocation ParseCommandLine(const std::vector<std::string> &args,
         }
         if (!optionsEnded && word == "--camera") {
             TakeValue(args, i, invocation.camera);
+            continue;
+        }
+        if (!optionsEnded && (word == "--json" || word == "--version")) {
+            bool &flag = word == "--json" ? invocation.json : version;
+            if (flag)
+                throw UsageError(word + " is given twice");
+            flag = true;
             continue;
         }
         if (!optionsEnded && LooksLikeOption(word)) {
@@ -160,9 +168,25 @@ Invocation ParseCommandLine(const std::vector<std::string> &args,
     }
     if (invocation.help)
         return invocation;
+    if (version) {
+        size_t words = 0;
+        const CommandSpec *versionCommand = FindCommand(commands, {"version"}, 0, words);
+        if (invocation.command != nullptr && invocation.command != versionCommand)
+            throw UsageError(Format("--version is a command of its own, not an option of %s",
+                                    invocation.command->name));
+        invocation.command = versionCommand;
+    }
     if (invocation.command == nullptr)
         throw UsageError("no command given (uvccam --help lists the commands)");
     const CommandSpec &command = *invocation.command;
+    if (invocation.json && !command.json) {
+        std::string having;
+        for (const CommandSpec &each : commands)
+            if (each.json)
+                having += (having.empty() ? "" : ", ") + std::string(each.name);
+        throw UsageError(Format("%s has no --json output (these have: %s)", command.name,
+                                having.c_str()));
+    }
     const int count = static_cast<int>(invocation.arguments.size());
     if (count < command.minArguments)
         throw UsageError(Format("%s: missing argument (usage: %s)", command.name,

@@ -1,5 +1,5 @@
-// The command line: global options anywhere (--log, --camera, --help), one command of one or two
-// words (list, vendor get), its arguments and its own options. Anything that does not fit is a
+// The command line: global options anywhere (--log, --camera, --json, --help, --version), one
+// command of one or two words (list, vendor get), its arguments and its own options. Anything that does not fit is a
 // UsageError with one line saying what.
 #pragma once
 
@@ -26,12 +26,14 @@ struct CommandSpec {
     std::vector<OptionSpec> options;
     int (*run)(const Invocation &);
     void (*moreHelp)() = nullptr; // help made from a table, after details
+    bool json = false;            // has --json output
 };
 
 struct Invocation {
     std::string log;    // --log FILE|-, empty when not given
     std::string camera; // --camera N|PATH, empty for the first camera
     bool help = false;  // --help, -h or /?
+    bool json = false;  // --json
     const CommandSpec *command = nullptr;
     std::vector<std::string> arguments;
     std::vector<std::pair<std::string, std::vector<std::string>>> options;

@@ -1,6 +1,7 @@
 // The tool's commands: each one's name, arguments, help and the routine that runs it.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "arguments.h"
@@ -17,8 +18,18 @@ void PrintCommandHelp(const CommandSpec &command);
 // The controls' names (and the vendor controls' values), from their tables.
 void PrintStandardControls();
 void PrintVendorControls();
+// Where the frame rate of preview --fps and stream comes from.
+void PrintRateHelp();
 
 class Session;
+
+// What the vendor channel tells of the open camera; empty texts without the channel.
+struct CameraIdentity {
+    bool vendorChannel = false;
+    std::string firmware; // "2.5.259.23"
+    std::string uniqueId;
+};
+CameraIdentity ReadIdentity(Session &session);
 
 // Shared by the commands and the demo.
 void PrintCameraInfo(Session &session);
@@ -39,10 +50,15 @@ int RunFormatSet(const Invocation &invocation);
 int RunStill(const Invocation &invocation);
 int RunControlGet(const Invocation &invocation);
 int RunControlSet(const Invocation &invocation);
+int RunControls(const Invocation &invocation);
+int RunProfileSave(const Invocation &invocation);
+int RunProfileLoad(const Invocation &invocation);
 int RunVendorList(const Invocation &invocation);
 int RunVendorGet(const Invocation &invocation);
 int RunVendorSet(const Invocation &invocation);
 int RunPreview(const Invocation &invocation);
+int RunStream(const Invocation &invocation);
+int RunDoctor(const Invocation &invocation);
 int RunWatch(const Invocation &invocation);
 int RunDemo(const Invocation &invocation);
 

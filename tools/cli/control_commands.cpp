@@ -1,65 +1,110 @@
-// get and set: the standard controls by name.
+// get, set and controls: the standard controls by name, and every control at once.
 #include <climits>
 #include <cstring>
 
 #include "commands.h"
 #include "console.h"
 #include "errors.h"
-#include "library.h"
+#include "json_output.h"
 #include "numbers.h"
 #include "session.h"
+#include "standard_controls.h"
 #include "text.h"
+#include "vendor_controls.h"
 
 namespace cli {
 
 namespace {
 
-struct StandardControl {
-    const char *name;
-    int32_t id;
-};
+// One row of the table: NAME, CURRENT, RANGE, STEP, DEFAULT, AUTO; a row with only a note past
+// the name for what has no values.
+constexpr const char *kRowFormat = "%-29s %-8s %-16s %-6s %-8s %s";
 
-constexpr StandardControl kControls[] = {
-    {"brightness", UVCCAM_CONTROL_BRIGHTNESS},
-    {"contrast", UVCCAM_CONTROL_CONTRAST},
-    {"hue", UVCCAM_CONTROL_HUE},
-    {"saturation", UVCCAM_CONTROL_SATURATION},
-    {"sharpness", UVCCAM_CONTROL_SHARPNESS},
-    {"gamma", UVCCAM_CONTROL_GAMMA},
-    {"color-enable", UVCCAM_CONTROL_COLOR_ENABLE},
-    {"white-balance", UVCCAM_CONTROL_WHITE_BALANCE},
-    {"backlight-compensation", UVCCAM_CONTROL_BACKLIGHT_COMPENSATION},
-    {"gain", UVCCAM_CONTROL_GAIN},
-    {"powerline-frequency", UVCCAM_CONTROL_POWERLINE_FREQUENCY},
-    {"pan", UVCCAM_CONTROL_PAN},
-    {"tilt", UVCCAM_CONTROL_TILT},
-    {"roll", UVCCAM_CONTROL_ROLL},
-    {"zoom", UVCCAM_CONTROL_ZOOM},
-    {"exposure", UVCCAM_CONTROL_EXPOSURE},
-    {"iris", UVCCAM_CONTROL_IRIS},
-    {"focus", UVCCAM_CONTROL_FOCUS},
-    {"scan-mode", UVCCAM_CONTROL_SCAN_MODE},
-    {"privacy", UVCCAM_CONTROL_PRIVACY},
-};
-
-const StandardControl &ControlArgument(const std::string &name)
+std::string Number(int64_t value)
 {
-    for (const StandardControl &control : kControls)
-        if (EqualsIgnoringCase(name, control.name))
-            return control;
-    throw UsageError(Format("no standard control '%s' ('uvccam help get' lists them)",
-                            name.c_str()));
+    return Format("%lld", static_cast<long long>(value));
 }
 
-void PrintControl(const StandardControl &control)
+std::string RangeText(int64_t minimum, int64_t maximum)
 {
-    CameraControlInfo info = {};
-    Check("GetCameraControlProperty", Uvccam().GetCameraControlProperty(control.id, &info));
-    Print(Format("%s: current %d, range %d to %d, step %d, default %d, auto %s", control.name,
-                 static_cast<int>(info.currentValue), static_cast<int>(info.minimum),
-                 static_cast<int>(info.maximum), static_cast<int>(info.step),
-                 static_cast<int>(info.defaultValue),
-                 !info.autoSupported ? "not supported" : info.autoEnabled ? "on" : "off"));
+    return Format("%lld to %lld", static_cast<long long>(minimum), static_cast<long long>(maximum));
+}
+
+std::string StandardRow(const StandardReading &reading)
+{
+    const char *name = reading.control->name;
+    if (!reading.supported)
+        return Format("%-29s %s", name, "not supported by this camera");
+    const CameraControlInfo &info = reading.info;
+    const char *mode = !info.autoSupported ? "-" : info.autoEnabled ? "on" : "off";
+    if (!reading.RangeKnown())
+        return Format(kRowFormat, name, Number(info.currentValue).c_str(), "not given", "-", "-",
+                      mode);
+    return Format(kRowFormat, name, Number(info.currentValue).c_str(),
+                  RangeText(info.minimum, info.maximum).c_str(), Number(info.step).c_str(),
+                  Number(info.defaultValue).c_str(), mode);
+}
+
+std::string VendorRow(const VendorReading &reading)
+{
+    const std::string name = std::string("vendor ") + reading.control->name;
+    if (!reading.control->Ranged())
+        return Format("%-29s %s", name.c_str(), VendorValuesText(reading).c_str());
+    const auto &v = reading.values;
+    return Format(kRowFormat, name.c_str(), Number(v[0]).c_str(), RangeText(v[1], v[2]).c_str(),
+                  Number(v[4]).c_str(), Number(v[3]).c_str(), "-");
+}
+
+// Reads a standard control for the table; a failure other than "not supported" is shown in its
+// row and counted.
+void AddStandard(const StandardControl &control, bool json, Json &rows, int &failed)
+{
+    try {
+        const StandardReading reading = ReadStandard(control);
+        if (json)
+            rows.push_back(StandardJson(reading));
+        else
+            Print(StandardRow(reading));
+    } catch (const Failure &failure) {
+        ++failed;
+        if (json) {
+            StandardReading unread;
+            unread.control = &control;
+            Json row = StandardJson(unread);
+            row["error"] = failure.what();
+            rows.push_back(row);
+        } else {
+            Print(Format("%-29s cannot be read: %s", control.name, failure.what()));
+        }
+    }
+}
+
+void AddVendor(const VendorControl &control, Session &session, bool json, Json &rows, int &failed)
+{
+    std::string error;
+    if (!session.VendorChannel()) {
+        error = "no vendor channel";
+    } else {
+        try {
+            const VendorReading reading = ReadVendor(control);
+            if (json)
+                rows.push_back(VendorJson(reading));
+            else
+                Print(VendorRow(reading));
+            return;
+        } catch (const Failure &failure) {
+            error = failure.what();
+            ++failed;
+        }
+    }
+    if (json)
+        rows.push_back(VendorErrorJson(control, error));
+    else
+        Print(Format("%-29s %s", (std::string("vendor ") + control.name).c_str(),
+                     (error == "no vendor channel" ? "not available: the camera is open without "
+                                                     "its vendor channel"
+                                                   : "cannot be read: " + error)
+                         .c_str()));
 }
 
 } // namespace
@@ -67,7 +112,7 @@ void PrintControl(const StandardControl &control)
 void PrintStandardControls()
 {
     std::string line = "  NAME:";
-    for (const StandardControl &control : kControls) {
+    for (const StandardControl &control : StandardControls()) {
         if (line.size() + std::strlen(control.name) + 2 > 96) {
             Print(line);
             line = "   ";
@@ -75,32 +120,65 @@ void PrintStandardControls()
         line += std::string(" ") + control.name;
     }
     Print(line);
+    Print("  The camera's own range is checked before anything is written ('uvccam get NAME'");
+    Print("  shows it). The vendor controls of the same names are 'uvccam vendor get NAME'.");
 }
 
 int RunControlGet(const Invocation &invocation)
 {
-    const StandardControl &control = ControlArgument(invocation.arguments[0]);
+    const StandardControl &control = StandardControlArgument(invocation.arguments[0]);
     Session session(invocation.camera, CameraNeed::Required, false);
-    PrintControl(control);
+    const StandardReading reading = ReadStandard(control);
+    if (!reading.supported)
+        throw Failure(NotSupportedText(control.name));
+    if (invocation.json)
+        PrintJson(StandardJson(reading));
+    else
+        Print(StandardLine(reading));
     return 0;
 }
 
 int RunControlSet(const Invocation &invocation)
 {
     const std::vector<std::string> &args = invocation.arguments;
-    const StandardControl &control = ControlArgument(args[0]);
-    const int32_t value = static_cast<int32_t>(
-        IntegerArgument(args[1], "a control's value", INT32_MIN, INT32_MAX));
-    int32_t autoMode = 0;
+    const StandardControl &control = StandardControlArgument(args[0]);
+    const int32_t value =
+        static_cast<int32_t>(IntegerArgument(args[1], "a control's value", INT32_MIN, INT32_MAX));
+    bool autoMode = false;
     if (args.size() == 3) {
         if (args[2] != "auto" && args[2] != "manual")
             throw UsageError(Format("set: the mode is auto or manual, not '%s'", args[2].c_str()));
-        autoMode = args[2] == "auto" ? 1 : 0;
+        autoMode = args[2] == "auto";
     }
     Session session(invocation.camera, CameraNeed::Required, false);
-    Check("SetCameraControlProperty",
-          Uvccam().SetCameraControlProperty(control.id, value, autoMode));
-    PrintControl(control);
+    // The camera's own range, read first: the camera itself only answers a refusal.
+    const StandardReading before = ReadStandard(control);
+    if (!before.supported)
+        throw Failure(NotSupportedText(control.name));
+    const std::string problem = StandardWriteProblem(before, value, autoMode);
+    if (!problem.empty())
+        throw UsageError(Format("%s: %s", control.name, problem.c_str()));
+    WriteStandard(control, value, autoMode);
+    Print(StandardLine(ReadStandard(control)));
+    return 0;
+}
+
+int RunControls(const Invocation &invocation)
+{
+    Session session(invocation.camera, CameraNeed::Required, false);
+    Json rows = Json::array();
+    int failed = 0;
+    if (!invocation.json)
+        Print(Format(kRowFormat, "NAME", "CURRENT", "RANGE", "STEP", "DEFAULT", "AUTO"));
+    for (const StandardControl &control : StandardControls())
+        AddStandard(control, invocation.json, rows, failed);
+    for (const VendorControl &control : VendorControls())
+        if (control.get != nullptr)
+            AddVendor(control, session, invocation.json, rows, failed);
+    if (invocation.json)
+        PrintJson(Json{{"controls", rows}});
+    if (failed > 0)
+        throw Failure(Format("%d control(s) could not be read", failed));
     return 0;
 }
 

@@ -28,6 +28,13 @@ std::string FormatText(const ImageProperty &format)
                   static_cast<int>(format.frameRate));
 }
 
+std::string FormatSizeText(const ImageProperty &format)
+{
+    const std::string name = FormatName(format);
+    return Format("%s %d x %d", name.empty() ? "----" : name.c_str(),
+                  static_cast<int>(format.width), static_cast<int>(format.height));
+}
+
 bool SameFormat(const ImageProperty &a, const ImageProperty &b)
 {
     return FormatName(a) == FormatName(b) && a.width == b.width && a.height == b.height &&
@@ -52,24 +59,26 @@ ImageProperty FormatArgument(const std::string &name, const std::string &size,
 
 std::vector<ImageProperty> PinFormats(bool stillPin)
 {
+    const LibraryCall call;
     const int32_t count = Uvccam().GetImageProperty(stillPin ? 1 : 0, nullptr);
     if (count < 0)
-        LibraryFailed("GetImageProperty", count);
+        LibraryFailed("GetImageProperty", count, &call);
     std::vector<ImageProperty> formats(static_cast<size_t>(count));
     if (count > 0)
-        Check("GetImageProperty", Uvccam().GetImageProperty(stillPin ? 1 : 0, formats.data()));
+        Check("GetImageProperty", [&] { return Uvccam().GetImageProperty(stillPin ? 1 : 0, formats.data()); });
     return formats;
 }
 
 ImageProperty CurrentFormat(bool stillPin)
 {
     ImageProperty current = {};
-    Check("GetCurrentImageProperty", Uvccam().GetCurrentImageProperty(stillPin ? 1 : 0, &current));
+    Check("GetCurrentImageProperty", [&] { return Uvccam().GetCurrentImageProperty(stillPin ? 1 : 0, &current); });
     return current;
 }
 
 void SelectFormat(bool stillPin, const ImageProperty &format)
 {
+    const LibraryCall call;
     const int32_t answer = Uvccam().SetImageProperty(stillPin ? 1 : 0, &format);
     if (answer == UVCCAM_OK)
         return;
@@ -78,13 +87,12 @@ void SelectFormat(bool stillPin, const ImageProperty &format)
         Uvccam().GetCurrentImageProperty(stillPin ? 1 : 0, &current) == UVCCAM_OK &&
         SameFormat(current, format))
         return;
-    LibraryFailed("SetImageProperty", answer,
+    LibraryFailed("SetImageProperty", answer, &call,
                   answer == UVCCAM_FAILED
                       ? Format("the %s pin took no format %s; 'uvccam formats%s' lists them",
                                stillPin ? "still" : "video", FormatText(format).c_str(),
                                stillPin ? " --still" : "")
-                            .c_str()
-                      : nullptr);
+                      : std::string());
 }
 
 } // namespace cli

@@ -10,6 +10,8 @@ namespace cli {
 
 // "MJPG  640 x 480   30 fps"; a format the library gives no name (RGB32) shows as "----".
 std::string FormatText(const ImageProperty &format);
+// "MJPG 1280 x 720"
+std::string FormatSizeText(const ImageProperty &format);
 // The name of the record's format, empty when the library gives none.
 std::string FormatName(const ImageProperty &format);
 bool SameFormat(const ImageProperty &a, const ImageProperty &b);

@@ -13,7 +13,7 @@ namespace {
 constexpr const char *kOverviewHead[] = {
     "uvccam: the camera tool of uvccam.dll",
     "",
-    "usage: uvccam [--camera N|PATH] [--log FILE|-] COMMAND [ARGUMENTS]",
+    "usage: uvccam [--camera N|PATH] [--log FILE|-] [--json] COMMAND [ARGUMENTS]",
     "",
     "commands:",
 };
@@ -25,7 +25,10 @@ constexpr const char *kOverviewTail[] = {
     "                   of its device path (\\\\?\\usb#...); default the first camera",
     "  --log FILE|-     write every line the library writes to the debugger output to FILE",
     "                   (created anew), or to stderr with '-', each with time and thread id",
+    "  --json           the output as JSON, for list, info, version, formats, controls, get,",
+    "                   vendor get, watch (one object per line) and doctor",
     "  --help, -h, /?   this overview; with a command, that command's usage",
+    "  --version        the same as the command version",
     "",
     "numbers are whole decimal numbers with nothing before or after the digits; indices, counts",
     "and seconds take no sign, and each has a range that its command's usage gives.",

@@ -20,6 +20,7 @@
     X(StartPreview)                                                                                \
     X(StopPreview)                                                                                 \
     X(CaptureStillFrame)                                                                           \
+    X(GetAverageFrameRate)                                                                         \
     X(GetImageProperty)                                                                            \
     X(SetImageProperty)                                                                            \
     X(GetCurrentImageProperty)                                                                     \
@@ -89,5 +90,14 @@ struct Library {
 // what is missing. The library stays loaded for the life of the process.
 void LoadUvccam();
 const Library &Uvccam();
+
+// The uvccam.dll the tool loads (or would load): the one beside it.
+std::wstring UvccamPath();
+// Its version and flavour (x86, x64), also before it is loaded. The library gives neither at run
+// time yet: they are read from its file (its version resource and its PE header).
+std::string DllVersion();
+std::string DllFlavour();
+// "uvccam.exe 1.0.0 x86, uvccam.dll 1.0.0 x86 (PATH)": the line the log's header carries.
+std::string VersionsNote();
 
 } // namespace cli

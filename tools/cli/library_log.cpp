@@ -19,6 +19,16 @@ constexpr DWORD kDbgPrintExceptionWideC = 0x4001000A;
 constexpr size_t kMaxChars = 8192;
 constexpr wchar_t kCutMark[] = L" [cut]";
 constexpr size_t kLineChars = kMaxChars + 64;
+// The memory's bounds: the last lines of a long run (a doctor's run writes a few thousand).
+constexpr size_t kRingChars = size_t{1} << 20;
+constexpr size_t kRingLines = size_t{1} << 15;
+
+struct RingLine {
+    uint64_t start = 0; // position of its first character in the ring's endless text
+    uint32_t length = 0;
+    DWORD thread = 0;
+    SYSTEMTIME time = {};
+};
 
 // Everything the handler touches exists before it is installed: it allocates nothing, and it
 // writes only under OutputLock, which no code holds while it writes to the debugger output.
@@ -37,6 +47,12 @@ struct Capture {
     wchar_t converted[kMaxChars];
     wchar_t line[kLineChars];
     char bytes[kLineChars * 3];
+    // The kept lines, under OutputLock: a ring of texts and a ring of their records. A line's text
+    // never wraps: one that does not fit before the ring's end starts at its beginning.
+    wchar_t ringText[kRingChars];
+    RingLine ringLines[kRingLines];
+    uint64_t lineCount = 0; // lines ever kept
+    uint64_t textEnd = 0;   // the endless text's length
 };
 Capture g_capture;
 
@@ -77,9 +93,29 @@ size_t AppendStamp(wchar_t *line, const SYSTEMTIME &time, DWORD threadId)
     return Append(line, at, L"] ", 2);
 }
 
+void Keep(const wchar_t *text, size_t length, const SYSTEMTIME &time, DWORD threadId)
+{
+    uint64_t start = g_capture.textEnd;
+    if (start % kRingChars + length > kRingChars)
+        start += kRingChars - start % kRingChars;
+    std::wmemcpy(g_capture.ringText + start % kRingChars, text, length);
+    g_capture.textEnd = start + length;
+    g_capture.ringLines[g_capture.lineCount % kRingLines] = {start, static_cast<uint32_t>(length),
+                                                             threadId, time};
+    ++g_capture.lineCount;
+}
+
+bool Kept(uint64_t number)
+{
+    const RingLine &line = g_capture.ringLines[number % kRingLines];
+    return number < g_capture.lineCount && g_capture.lineCount - number <= kRingLines &&
+           g_capture.textEnd - line.start <= kRingChars;
+}
+
 // Writes one text as lines: one per line break in it, carriage returns and empty lines left out
-// (the library ends most texts with a separate "\r\n"). Holds OutputLock.
-void WriteText(const wchar_t *text, size_t length, bool cut)
+// (the library ends most texts with a separate "\r\n"); the library's are also kept. Holds
+// OutputLock.
+void WriteText(const wchar_t *text, size_t length, bool cut, bool library)
 {
     SYSTEMTIME now;
     GetLocalTime(&now);
@@ -94,9 +130,12 @@ void WriteText(const wchar_t *text, size_t length, bool cut)
             --pieceEnd;
         if (pieceEnd > start) {
             size_t at = AppendStamp(g_capture.line, now, threadId);
+            const size_t textAt = at;
             at = Append(g_capture.line, at, text + start, pieceEnd - start);
             if (cut && end == length)
                 at = Append(g_capture.line, at, kCutMark, std::wcslen(kCutMark));
+            if (library)
+                Keep(g_capture.line + textAt, at - textAt, now, threadId);
             at = Append(g_capture.line, at, L"\r\n", 2);
             WriteLocked(g_capture.sink, g_capture.line, at, g_capture.bytes,
                         sizeof(g_capture.bytes));
@@ -105,11 +144,11 @@ void WriteText(const wchar_t *text, size_t length, bool cut)
     }
 }
 
-void WriteWide(const wchar_t *text, size_t length)
+void WriteWide(const wchar_t *text, size_t length, bool library)
 {
     length = wcsnlen(text, length);
     const bool cut = length > kMaxChars;
-    WriteText(text, cut ? kMaxChars : length, cut);
+    WriteText(text, cut ? kMaxChars : length, cut, library);
 }
 
 void WriteNarrow(const char *text, size_t length)
@@ -118,7 +157,7 @@ void WriteNarrow(const char *text, size_t length)
     const bool cut = length > kMaxChars;
     const int chars = MultiByteToWideChar(CP_ACP, 0, text, static_cast<int>(cut ? kMaxChars : length),
                                           g_capture.converted, static_cast<int>(kMaxChars));
-    WriteText(g_capture.converted, chars > 0 ? static_cast<size_t>(chars) : 0, cut);
+    WriteText(g_capture.converted, chars > 0 ? static_cast<size_t>(chars) : 0, cut, true);
 }
 
 LONG CALLBACK OnDebugPrint(EXCEPTION_POINTERS *pointers)
@@ -148,7 +187,7 @@ LONG CALLBACK OnDebugPrint(EXCEPTION_POINTERS *pointers)
         {
             OutputLock lock;
             if (code == kDbgPrintExceptionWideC)
-                WriteWide(static_cast<const wchar_t *>(text), length);
+                WriteWide(static_cast<const wchar_t *>(text), length, true);
             else
                 WriteNarrow(static_cast<const char *>(text), length);
         }
@@ -163,14 +202,26 @@ void WriteToolText(const std::string &text)
 {
     const std::wstring wide = Wide(text);
     OutputLock lock;
-    WriteWide(wide.c_str(), wide.size());
+    WriteWide(wide.c_str(), wide.size(), false);
+}
+
+std::string StampText(const RingLine &line)
+{
+    wchar_t stamp[64];
+    size_t at = AppendStamp(stamp, line.time, line.thread);
+    while (at > 0 && stamp[at - 1] == L' ')
+        --at;
+    return Utf8(stamp, at);
 }
 
 } // namespace
 
 void StartLogCapture(const std::string &target, const std::string &commandLine)
 {
-    if (target == "-") {
+    if (target.empty()) {
+        g_capture.sink = nullptr;
+        g_capture.toFile = false;
+    } else if (target == "-") {
         g_capture.sink = GetStdHandle(STD_ERROR_HANDLE);
         g_capture.toFile = false;
     } else {
@@ -183,8 +234,10 @@ void StartLogCapture(const std::string &target, const std::string &commandLine)
         }
         g_capture.toFile = true;
     }
-    g_capture.pendingSlot = TlsAlloc();
-    g_capture.busySlot = TlsAlloc();
+    if (g_capture.pendingSlot == TLS_OUT_OF_INDEXES)
+        g_capture.pendingSlot = TlsAlloc();
+    if (g_capture.busySlot == TLS_OUT_OF_INDEXES)
+        g_capture.busySlot = TlsAlloc();
 
     SYSTEMTIME now;
     GetLocalTime(&now);
@@ -223,6 +276,36 @@ void StopLogCapture(int exitCode)
     if (g_capture.toFile)
         CloseHandle(g_capture.sink);
     g_capture.sink = nullptr;
+    g_capture.toFile = false;
+}
+
+uint64_t LogPosition()
+{
+    OutputLock lock;
+    return g_capture.lineCount;
+}
+
+std::vector<LogLine> LogLinesSince(uint64_t from, DWORD thread, uint64_t *lost)
+{
+    std::vector<LogLine> lines;
+    uint64_t missing = 0;
+    {
+        OutputLock lock;
+        for (uint64_t number = from; number < g_capture.lineCount; ++number) {
+            if (!Kept(number)) {
+                ++missing;
+                continue;
+            }
+            const RingLine &line = g_capture.ringLines[number % kRingLines];
+            if (thread != 0 && line.thread != thread)
+                continue;
+            lines.push_back({number, line.thread, StampText(line),
+                             Utf8(g_capture.ringText + line.start % kRingChars, line.length)});
+        }
+    }
+    if (lost != nullptr)
+        *lost = missing;
+    return lines;
 }
 
 } // namespace cli

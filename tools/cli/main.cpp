@@ -13,6 +13,7 @@
 #include "library_log.h"
 #include "session.h"
 #include "text.h"
+#include "version_info.h"
 
 namespace {
 
@@ -60,9 +61,12 @@ int Run(const std::vector<std::string> &args)
     }
     int code = 1;
     try {
-        if (!invocation.log.empty())
-            cli::StartLogCapture(invocation.log, Joined(args));
-        cli::LoadUvccam();
+        cli::StartLogCapture(invocation.log, Joined(args));
+        cli::LogNote(cli::VersionsNote());
+        cli::LogNote(cli::WindowsVersion());
+        // version and doctor tell why the DLL does not load, so they load it themselves.
+        if (invocation.command->run != cli::RunVersion && invocation.command->run != cli::RunDoctor)
+            cli::LoadUvccam();
         code = invocation.command->run(invocation);
     } catch (const cli::UsageError &error) {
         cli::PrintError(error.what());

@@ -45,6 +45,27 @@ int64_t IntegerArgument(const std::string &text, const char *what, int64_t minim
     return *value;
 }
 
+std::string LimitProblem(const ValueLimits &limits, int64_t value)
+{
+    const char *whose = limits.camera ? "the camera's range" : "the range of its values";
+    if (value < limits.minimum || value > limits.maximum)
+        return Format("outside %s %lld to %lld", whose, static_cast<long long>(limits.minimum),
+                      static_cast<long long>(limits.maximum));
+    if (limits.step > 1 && (value - limits.minimum) % limits.step != 0) {
+        const int64_t below = value - (value - limits.minimum) % limits.step;
+        const int64_t above = below + limits.step;
+        return above <= limits.maximum
+                   ? Format("not on the camera's steps of %lld from %lld (%lld and %lld are)",
+                            static_cast<long long>(limits.step),
+                            static_cast<long long>(limits.minimum), static_cast<long long>(below),
+                            static_cast<long long>(above))
+                   : Format("not on the camera's steps of %lld from %lld (%lld is)",
+                            static_cast<long long>(limits.step),
+                            static_cast<long long>(limits.minimum), static_cast<long long>(below));
+    }
+    return std::string();
+}
+
 FrameSize FrameSizeArgument(const std::string &text)
 {
     const size_t x = text.find_first_of("xX");

@@ -2,10 +2,12 @@
 
 #include <mutex>
 
+#include "clock.h"
 #include "console.h"
 #include "errors.h"
 #include "library.h"
 #include "numbers.h"
+#include "platform_errors.h"
 #include "text.h"
 #include "window.h"
 
@@ -88,20 +90,24 @@ Session::Session(const std::string &cameraSelector, CameraNeed need, bool showWi
         g_stillArrived = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     window_ = CreateToolWindow(showWindow);
     if (window_ == nullptr)
-        throw Failure(Format("cannot create the tool's window (error %lu)", GetLastError()));
+        throw Failure(Format("cannot create the tool's window (%s)",
+                             ErrorInWords(GetLastError()).c_str()));
     try {
-        Check("InitializeDShow", Uvccam().InitializeDShow(window_, OnStatus, OnFrame));
+        Check("InitializeDShow", [&] { return Uvccam().InitializeDShow(window_, OnStatus, OnFrame); });
         libraryStarted_ = true;
         const std::vector<Camera> cameras = ListCameras();
         if (cameras.empty() && need == CameraNeed::IfAttached && cameraSelector.empty())
             return;
         camera_ = ChooseCamera(cameras, cameraSelector);
+        const LibraryCall open;
+        const int64_t start = NowMicroseconds();
         const int32_t opened = Uvccam().InitializeDevice(camera_.ansiPath.c_str());
+        openMilliseconds_ = MillisecondsSince(start);
         // 0 is both a failure and an open camera without its extension unit; the format count,
         // which changes nothing, answers "no device open" only in the first case.
         if (opened != UVCCAM_DEVICE_READY &&
             Uvccam().GetImageProperty(0, nullptr) == UVCCAM_NO_DEVICE)
-            LibraryFailed("InitializeDevice", opened, "the camera could not be opened");
+            LibraryFailed("InitializeDevice", opened, &open, "the camera could not be opened");
         openedReady_ = opened == UVCCAM_DEVICE_READY;
         hasCamera_ = true;
     } catch (...) {

@@ -49,6 +49,8 @@ public:
 
     bool HasCamera() const { return hasCamera_; }
     const Camera &Opened() const { return camera_; }
+    // How long InitializeDevice took.
+    int64_t OpenMilliseconds() const { return openMilliseconds_; }
     // The extension unit (vendor controls) answers. InitializeDevice's "ready" only says that the
     // camera's topology could be read; whether the channel opened shows when a vendor getter
     // reads: the firmware version, a read that changes nothing (asked once, when first needed).
@@ -85,6 +87,7 @@ private:
     int vendorChannel_ = -1; // not asked yet
     FirmwareVersion firmware_ = {};
     bool removed_ = false;
+    int64_t openMilliseconds_ = 0;
     Camera camera_;
     std::vector<int32_t> statuses_;
 };

@@ -2,6 +2,7 @@
 #include "commands.h"
 #include "console.h"
 #include "errors.h"
+#include "files.h"
 #include "formats.h"
 #include "library.h"
 #include "numbers.h"
@@ -23,28 +24,11 @@ std::string NumberedFile(const std::string &file, int number)
     return file.substr(0, at) + Format("-%d", number) + file.substr(at);
 }
 
-void WriteFileBytes(const std::string &file, const std::vector<unsigned char> &bytes)
-{
-    HANDLE handle = CreateFileW(Wide(file).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        throw Failure(Format("cannot create '%s' (error %lu)", file.c_str(), GetLastError()));
-    DWORD written = 0;
-    const BOOL wrote = WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                                 nullptr);
-    const DWORD error = GetLastError();
-    CloseHandle(handle);
-    if (!wrote || written != bytes.size()) {
-        DeleteFileW(Wide(file).c_str());
-        throw Failure(Format("cannot write '%s' (error %lu)", file.c_str(), error));
-    }
-}
-
 } // namespace
 
 std::vector<unsigned char> AwaitStill(Session &session, int seconds)
 {
-    Check("CaptureStillFrame", Uvccam().CaptureStillFrame());
+    Check("CaptureStillFrame", [] { return Uvccam().CaptureStillFrame(); });
     const WaitEnd end = session.PumpUntil(
         [&] { return session.StillsWaiting() > 0 || session.CameraRemoved(); },
         static_cast<DWORD>(seconds) * 1000);
@@ -116,14 +100,14 @@ int RunStill(const Invocation &invocation)
     Session session(invocation.camera, CameraNeed::Required, true);
     if (format)
         SelectFormat(true, *format);
-    Check("StartPreview", Uvccam().StartPreview());
+    Check("StartPreview", [&] { return Uvccam().StartPreview(); });
     const ImageProperty current = CurrentFormat(true);
     for (int i = 1; i <= count; ++i) {
         const std::vector<unsigned char> still = AwaitStill(session, timeout);
         WriteStill(still, current, count == 1 ? file : NumberedFile(file, i),
                    Format("still %d of %d", i, count));
     }
-    Check("StopPreview", Uvccam().StopPreview());
+    Check("StopPreview", [&] { return Uvccam().StopPreview(); });
     return 0;
 }
 

@@ -41,10 +41,46 @@ enum { VCAM_PIN_CAPTURE = 0, VCAM_PIN_STILL = 1 };
  * 0 on success. */
 VCAM_API int __cdecl VcamRegisterServer(void);
 
-/* Adds a device. path: the DevicePath to register, or null for a generated realistic USB
- * interface path carrying the model's vid_XXXX&pid_YYYY (lower case). name: the FriendlyName,
- * or null for a default. The actual path is copied to pathOut (pathOutChars wide characters,
- * may be null). Answers a device id >= 0, or a negative value on failure. */
+/* A camera is its model and its serial number: the device path, the registry entry, the unique
+ * identifier the extension unit reports (56 43 41 4D and four bytes of the camera's own) and a
+ * mark in its pictures all follow from the two, so the same camera added again (after its
+ * removal or unplug) is the same device, and two cameras are two. */
+typedef struct VcamCameraOptions {
+    int model;              /* VcamModel */
+    const wchar_t *serial;  /* 1 to 32 of A-Z a-z 0-9 - _ . ; null: the next default serial
+                             * ("VC" and six digits) not in use, so cameras added without one are
+                             * listed in the order they were added */
+    const wchar_t *path;    /* the DevicePath to register; null: the path that follows from model
+                             * and serial, a realistic USB interface path carrying the model's
+                             * vid_XXXX&pid_YYYY (lower case) */
+    const wchar_t *name;    /* the FriendlyName; null: the model's default name */
+    int startupDelayMs;     /* from the start of streaming to the first frame, as a sensor takes
+                             * to start; -1: 150 ms. Tests that time the library set 0. */
+    int mjpgWithoutHuffmanTables; /* non-zero: MJPG frames and stills carry no DHT segment (the
+                             * decoder takes the standard tables), as many UVC cameras send them */
+    int videoInfo2;         /* non-zero: every format of both pins is also offered as a
+                             * FORMAT_VideoInfo2 type, right after its FORMAT_VideoInfo one */
+    int announce;           /* non-zero: the arrival is announced (DBT_DEVICEARRIVAL), to this
+                             * process's windows for VcamAddCamera, to every process's for
+                             * VcamAddStandingCamera */
+} VcamCameraOptions;
+
+/* The options of the supported camera with every default (model VCAM_MODEL_SUPPORTED). */
+VCAM_API void __cdecl VcamDefaultCameraOptions(VcamCameraOptions *options);
+/* Adds a camera of this process: answers its id >= 0, or -1 for a null or invalid option, a
+ * camera (model and serial) that is plugged in already, or 25 cameras of the process at once. The
+ * actual path goes to pathOut (pathOutChars wide characters, may be null). A device of this
+ * process that was unplugged with the same path hears that it is back (EC_DEVICE_LOST 1). */
+VCAM_API int __cdecl VcamAddCamera(const VcamCameraOptions *options, wchar_t *pathOut,
+                                   int pathOutChars);
+/* Adds a standing camera (see VcamAddStandingDevice) with these options. 0, or -1. */
+VCAM_API int __cdecl VcamAddStandingCamera(const VcamCameraOptions *options, wchar_t *pathOut,
+                                           int pathOutChars);
+/* The first frame of a stream of the device that starts from now on comes ms later. 0, or -1. */
+VCAM_API int __cdecl VcamSetStartupDelay(int id, int ms);
+
+/* Adds a device (VcamAddCamera with the defaults and this model, path and name). Answers a
+ * device id >= 0, or a negative value on failure. */
 VCAM_API int __cdecl VcamAddDevice(int model, const wchar_t *path, const wchar_t *name,
                                    wchar_t *pathOut, int pathOutChars);
 /* Adds a standing device: an entry that the vcam of every process serves, as a real camera is
@@ -78,6 +114,24 @@ VCAM_API int __cdecl VcamSendDeviceChange(HWND window, WPARAM event, const wchar
 /* Plug in: adds a device as VcamAddDevice does and sends DBT_DEVICEARRIVAL the same way. */
 VCAM_API int __cdecl VcamPlugIn(int model, const wchar_t *path, const wchar_t *name,
                                 wchar_t *pathOut, int pathOutChars);
+/* Plugs an unplugged standing camera in again: its entry comes back as it was, the processes that
+ * still have filters of it in a graph hear EC_DEVICE_LOST 1, and DBT_DEVICEARRIVAL goes to the
+ * windows of process processId (0: of every process). 0, or -1 when no unplugged standing camera
+ * has that path. */
+VCAM_API int __cdecl VcamPlugStanding(const wchar_t *path, DWORD processId);
+/* Removes a standing camera, plugged in or unplugged, with no notification. 0, or -1. */
+VCAM_API int __cdecl VcamRemoveStanding(const wchar_t *path);
+
+/* What a stream of a removed camera sees: its filter stops sending and posts EC_DEVICE_LOST with
+ * param1 its IUnknown (uncounted: the graph holds the filter) and param2 0 to the graph it is in,
+ * through the graph's IMediaEventSink; when the camera is plugged in again, param2 1. For a
+ * standing camera this happens in every process that serves it. */
+
+/* While a filter of a camera is paused or running, Pause and Run of every other filter of the
+ * same camera (the same path), in this process or another, answer VCAM_E_DEVICE_IN_USE and it
+ * sends nothing, as the class driver refuses a second application; it may stream once the first
+ * stops, is released, or its process ends. */
+#define VCAM_E_DEVICE_IN_USE ((HRESULT)0x800705AAL) /* HRESULT_FROM_WIN32(ERROR_NO_SYSTEM_RESOURCES) */
 
 /* What the device's objects answer once it is unplugged or removed: every call of its filters,
  * pins, control interfaces and node objects, except those a graph needs to let go of the filter
@@ -101,6 +155,20 @@ VCAM_API int __cdecl VcamFailFrameRateList(int id, int fail);
  * non-zero. */
 VCAM_API int __cdecl VcamFailInterface(int id, REFIID iid, int fail);
 
+/* Faults of a standing camera, which every process that serves it shows. */
+typedef struct VcamStandingFaults {
+    int failPropertyCalls;      /* the next N extension-unit property calls of each process fail */
+    HRESULT failPropertyResult; /* ... with this (0: E_FAIL) */
+    int replyStatus;            /* every extension-unit reply carries this status; -1: normal */
+    int refuseSetFormat;        /* bit 0: the capture pin's SetFormat answers E_FAIL; bit 1: the still
+                                 * pin's */
+    int refuseTrigger;          /* non-zero: IAMVideoControl::SetMode with the trigger flag fails */
+    int failFrameRateList;      /* non-zero: IAMVideoControl::GetFrameRateList fails */
+} VcamStandingFaults;
+/* Sets the faults of the plugged-in standing camera path (letter case aside); a zeroed record
+ * with replyStatus -1 clears them. 0, or -1. */
+VCAM_API int __cdecl VcamSetStandingFaults(const wchar_t *path, const VcamStandingFaults *faults);
+
 /* The next Stop of a filter of the device that is running or paused first handles the messages
  * other threads send to the stopping thread's windows, until one has been handled or ms passed
  * (as a driver's stop that waits for the hardware does, in an apartment that pumps). */
@@ -110,7 +178,7 @@ VCAM_API int __cdecl VcamHoldNextStop(int id, DWORD ms);
  * Range controls (selector 7) answer their five values in the order current, minimum, maximum,
  * default, step; a SET outside minimum..maximum answers status 0 and keeps the value. A device
  * starts with the firmware version bytes 02 05 01 03 00 17 and the unique identifier bytes
- * 56 43 41 4D 20 26 hh ll (hh ll: the device id, so every device differs). */
+ * 56 43 41 4D and four bytes that follow from its model and serial, so every camera differs. */
 /* The six bytes the firmware version report carries at reply bytes 1 to 6. */
 VCAM_API int __cdecl VcamSetFirmwareVersionBytes(int id, const BYTE bytes[6]);
 /* The eight bytes of the unique identifier: the first request's reply carries bytes 0 to 3 at
@@ -135,6 +203,21 @@ typedef struct VcamWireRecord {
 VCAM_API int __cdecl VcamWireLogCount(int id);
 VCAM_API int __cdecl VcamWireLogGet(int id, int index, VcamWireRecord *record);
 VCAM_API void __cdecl VcamWireLogClear(int id);
+
+/* The cameras registered in the prefix, by any process: plugged in first, then the unplugged
+ * standing ones. Fills up to capacity records (texts cut to fit) and answers how many there are. */
+typedef struct VcamCameraInfo {
+    wchar_t path[512];
+    wchar_t name[128];
+    wchar_t serial[33];
+    int model;
+    int plugged;  /* 1 plugged in, 0 unplugged */
+    int standing; /* 1 every process serves it, 0 a camera of the process that added it */
+    int startupDelayMs;
+    int mjpgWithoutHuffmanTables;
+    int videoInfo2;
+} VcamCameraInfo;
+VCAM_API int __cdecl VcamListCameras(VcamCameraInfo *cameras, int capacity);
 
 /* COM objects of the vcam alive now (filters, pins, enumerators, node objects, ...). */
 VCAM_API LONG __cdecl VcamLiveObjects(void);

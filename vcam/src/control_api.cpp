@@ -2,6 +2,7 @@
 #include <windows.h>
 #include <dbt.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "com_object.h"
@@ -34,16 +35,45 @@ int WithDevice(int id, F &&f)
     return 0;
 }
 
-int Add(int model, const wchar_t *path, const wchar_t *name, wchar_t *pathOut, int pathOutChars,
-        bool announce)
+std::wstring TextOf(const wchar_t *text)
 {
-    AddResult added = AddDevice(model, path, name);
-    if (added.id < 0)
-        return -1;
-    CopyPath(added.path, pathOut, pathOutChars);
-    if (announce)
-        BroadcastDeviceChange(DBT_DEVICEARRIVAL, added.path);
-    return added.id;
+    return text != nullptr ? std::wstring(text) : std::wstring();
+}
+
+// The spec of the options; false for options that name nothing sensible.
+bool SpecOf(const VcamCameraOptions *options, CameraSpec &spec)
+{
+    if (options == nullptr || options->startupDelayMs < -1)
+        return false;
+    spec.model = options->model;
+    spec.serial = TextOf(options->serial);
+    spec.path = TextOf(options->path);
+    spec.name = TextOf(options->name);
+    if ((options->serial != nullptr && spec.serial.empty()) ||
+        (options->path != nullptr && spec.path.empty()))
+        return false;
+    if (options->startupDelayMs >= 0)
+        spec.options.startupDelayMs = static_cast<DWORD>(options->startupDelayMs);
+    spec.options.huffmanTables = options->mjpgWithoutHuffmanTables == 0;
+    spec.options.videoInfo2 = options->videoInfo2 != 0;
+    return true;
+}
+
+VcamCameraOptions LegacyOptions(int model, const wchar_t *path, const wchar_t *name, bool announce)
+{
+    VcamCameraOptions options;
+    VcamDefaultCameraOptions(&options);
+    options.model = model;
+    options.path = path;
+    options.name = name;
+    options.announce = announce ? 1 : 0;
+    return options;
+}
+
+template <std::size_t N>
+void CopyText(const std::wstring &text, wchar_t (&out)[N])
+{
+    CopyPath(text, out, static_cast<int>(N));
 }
 
 } // namespace
@@ -55,21 +85,115 @@ int __cdecl VcamRegisterServer(void)
     return SUCCEEDED(RegisterServer()) ? 0 : -1;
 }
 
+void __cdecl VcamDefaultCameraOptions(VcamCameraOptions *options)
+{
+    if (options == nullptr)
+        return;
+    *options = VcamCameraOptions{};
+    options->model = VCAM_MODEL_SUPPORTED;
+    options->startupDelayMs = -1;
+}
+
+int __cdecl VcamAddCamera(const VcamCameraOptions *options, wchar_t *pathOut, int pathOutChars)
+{
+    CameraSpec spec;
+    if (!SpecOf(options, spec))
+        return -1;
+    AddResult added = AddDevice(spec);
+    if (added.id < 0)
+        return -1;
+    CopyPath(added.path, pathOut, pathOutChars);
+    if (options->announce != 0)
+        BroadcastDeviceChange(DBT_DEVICEARRIVAL, added.path);
+    return added.id;
+}
+
+int __cdecl VcamAddStandingCamera(const VcamCameraOptions *options, wchar_t *pathOut,
+                                  int pathOutChars)
+{
+    CameraSpec spec;
+    if (!SpecOf(options, spec))
+        return -1;
+    const std::wstring written = AddStandingDevice(spec);
+    if (written.empty())
+        return -1;
+    CopyPath(written, pathOut, pathOutChars);
+    // A standing camera is there for every process: every process hears it arrive.
+    if (options->announce != 0)
+        BroadcastDeviceChange(DBT_DEVICEARRIVAL, written, 0);
+    return 0;
+}
+
+int __cdecl VcamSetStartupDelay(int id, int ms)
+{
+    if (ms < 0)
+        return -1;
+    return WithDevice(id, [&](Device &d) { d.SetStartupDelay(static_cast<DWORD>(ms)); });
+}
+
 int __cdecl VcamAddDevice(int model, const wchar_t *path, const wchar_t *name, wchar_t *pathOut,
                           int pathOutChars)
 {
-    return Add(model, path, name, pathOut, pathOutChars, false);
+    const VcamCameraOptions options = LegacyOptions(model, path, name, false);
+    return VcamAddCamera(&options, pathOut, pathOutChars);
 }
 
 int __cdecl VcamAddStandingDevice(int model, const wchar_t *path, const wchar_t *name,
                                   wchar_t *pathOut, int pathOutChars)
 {
-    std::wstring written;
-    if (!AddStandingDevice(model, path, name, written))
+    const VcamCameraOptions options = LegacyOptions(model, path, name, false);
+    return VcamAddStandingCamera(&options, pathOut, pathOutChars);
+}
+
+int __cdecl VcamPlugStanding(const wchar_t *path, DWORD processId)
+{
+    if (path == nullptr)
         return -1;
-    if (pathOut != nullptr && pathOutChars > 0)
-        lstrcpynW(pathOut, written.c_str(), pathOutChars);
+    const std::wstring plugged = PlugStandingDevice(path);
+    if (plugged.empty())
+        return -1;
+    BroadcastDeviceChange(DBT_DEVICEARRIVAL, plugged, processId);
     return 0;
+}
+
+int __cdecl VcamRemoveStanding(const wchar_t *path)
+{
+    return path != nullptr && RemoveStandingDevice(path) ? 0 : -1;
+}
+
+int __cdecl VcamSetStandingFaults(const wchar_t *path, const VcamStandingFaults *faults)
+{
+    if (path == nullptr || faults == nullptr || faults->failPropertyCalls < 0 ||
+        faults->replyStatus < -1 || faults->replyStatus > 255)
+        return -1;
+    DeviceFaults set;
+    set.failPropertyCalls = static_cast<DWORD>(faults->failPropertyCalls);
+    set.failPropertyResult = faults->failPropertyResult != 0 ? faults->failPropertyResult : E_FAIL;
+    set.replyStatus = faults->replyStatus;
+    set.refuseSetFormat = static_cast<DWORD>(faults->refuseSetFormat & 3);
+    set.refuseTrigger = faults->refuseTrigger != 0;
+    set.failFrameRateList = faults->failFrameRateList != 0;
+    return SetStandingFaults(path, set) ? 0 : -1;
+}
+
+int __cdecl VcamListCameras(VcamCameraInfo *cameras, int capacity)
+{
+    const std::vector<ListedCamera> listed = ListCameras();
+    for (std::size_t i = 0; cameras != nullptr && i < listed.size() && i < static_cast<std::size_t>(std::max(capacity, 0)); ++i) {
+        VcamCameraInfo &info = cameras[i];
+        info = VcamCameraInfo{};
+        const DeviceKey &key = listed[i].key;
+        CopyText(key.devicePath, info.path);
+        CopyText(key.friendlyName, info.name);
+        CopyText(key.serial, info.serial);
+        info.model = key.model;
+        info.plugged = listed[i].plugged ? 1 : 0;
+        info.standing = listed[i].standing ? 1 : 0;
+        info.startupDelayMs = static_cast<int>(key.options.startupDelayMs);
+        info.mjpgWithoutHuffmanTables = key.options.huffmanTables ? 0 : 1;
+        info.videoInfo2 = key.options.videoInfo2 ? 1 : 0;
+    }
+    return static_cast<int>(listed.size());
 }
 
 int __cdecl VcamRemoveDevice(int id)
@@ -113,7 +237,8 @@ int __cdecl VcamSendDeviceChange(HWND window, WPARAM event, const wchar_t *path)
 int __cdecl VcamPlugIn(int model, const wchar_t *path, const wchar_t *name, wchar_t *pathOut,
                        int pathOutChars)
 {
-    return Add(model, path, name, pathOut, pathOutChars, true);
+    const VcamCameraOptions options = LegacyOptions(model, path, name, true);
+    return VcamAddCamera(&options, pathOut, pathOutChars);
 }
 
 int __cdecl VcamHoldNextStop(int id, DWORD ms)

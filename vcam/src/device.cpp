@@ -11,34 +11,49 @@ namespace {
 constexpr std::size_t kWireLogLimit = 20000;
 } // namespace
 
-Device::Device(int id, const DeviceModel &model, std::wstring path, std::wstring name,
-               std::wstring keyName, std::wstring token)
-    : id_(id), model_(model), path_(std::move(path)), name_(std::move(name)),
-      keyName_(std::move(keyName)), token_(std::move(token)), firmware_(DefaultUniqueId(id))
+Device::Device(int id, const DeviceModel &model, DeviceIdentity identity, std::wstring path,
+               std::wstring name, std::wstring token, const DeviceOptions &options)
+    : id_(id), model_(options.videoInfo2 ? WithVideoInfo2(model) : model),
+      identity_(std::move(identity)), path_(std::move(path)), name_(std::move(name)),
+      token_(std::move(token)), options_(options), startupDelayMs_(options.startupDelayMs),
+      firmware_(identity_.uniqueId)
 {
-}
-
-std::array<std::uint8_t, 8> Device::DefaultUniqueId(int id)
-{
-    // "VCAM" and a serial number: unique per device of the process.
-    auto serial = static_cast<std::uint32_t>(0x20260000u + static_cast<std::uint32_t>(id));
-    return {0x56,
-            0x43,
-            0x41,
-            0x4D,
-            static_cast<std::uint8_t>(serial >> 24),
-            static_cast<std::uint8_t>(serial >> 16),
-            static_cast<std::uint8_t>(serial >> 8),
-            static_cast<std::uint8_t>(serial)};
 }
 
 void Device::Remove()
 {
-    removed_ = true;
+    if (removed_.exchange(true))
+        return;
     // The filters' own destructors detach under the same lock, so none goes away meanwhile.
     std::lock_guard<std::mutex> lock(filtersMutex_);
     for (CaptureFilter *filter : filters_)
         filter->OnDeviceRemoved();
+}
+
+void Device::PluggedInAgain()
+{
+    if (!removed_.load())
+        return;
+    std::lock_guard<std::mutex> lock(filtersMutex_);
+    for (CaptureFilter *filter : filters_)
+        filter->OnDeviceBack();
+}
+
+void Device::ApplyFaults(const DeviceFaults &faults)
+{
+    {
+        std::lock_guard<std::mutex> lock(faultsMutex_);
+        if (faults.generation == faultGeneration_)
+            return;
+        faultGeneration_ = faults.generation;
+        failCount_ = static_cast<int>(faults.failPropertyCalls);
+        failResult_ = faults.failPropertyResult;
+    }
+    refuseSetFormat_[0] = (faults.refuseSetFormat & 1) != 0;
+    refuseSetFormat_[1] = (faults.refuseSetFormat & 2) != 0;
+    refuseTrigger_ = faults.refuseTrigger;
+    failFrameRateList_ = faults.failFrameRateList;
+    WithFirmware([&](Firmware &f) { f.SetStatusOverride(faults.replyStatus); });
 }
 
 void Device::Attach(CaptureFilter *filter)

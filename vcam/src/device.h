@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "device_identity.h"
 #include "device_model.h"
 #include "firmware.h"
+#include "registry.h"
 #include "vcam_control.h"
 
 namespace vcam {
@@ -31,19 +33,32 @@ struct StandardControlValue {
 
 class Device {
 public:
-    Device(int id, const DeviceModel &model, std::wstring path, std::wstring name,
-           std::wstring keyName, std::wstring token);
+    // model: the model as listed; the device offers it with its options applied.
+    Device(int id, const DeviceModel &model, DeviceIdentity identity, std::wstring path,
+           std::wstring name, std::wstring token, const DeviceOptions &options);
 
     int Id() const { return id_; }
     const DeviceModel &Model() const { return model_; }
     const std::wstring &Path() const { return path_; }
     const std::wstring &Name() const { return name_; }
-    const std::wstring &KeyName() const { return keyName_; }
+    const std::wstring &KeyName() const { return identity_.keyName; }
+    const std::wstring &Serial() const { return identity_.serial; }
     const std::wstring &Token() const { return token_; }
+    const DeviceOptions &Options() const { return options_; }
+    std::uint16_t Mark() const { return identity_.mark; }
+    void SetStartupDelay(DWORD ms) { startupDelayMs_ = ms; }
+    DWORD StartupDelayMs() const { return startupDelayMs_.load(); }
 
     bool Removed() const { return removed_.load(); }
-    // Marks the device gone and stops every filter's streaming. Idempotent.
+    // Marks the device gone, stops every filter's streaming and tells each filter's graph
+    // (EC_DEVICE_LOST 0). Idempotent.
     void Remove();
+    // The camera of a removed device is plugged in again: each filter still in a graph tells it
+    // (EC_DEVICE_LOST 1). The device itself stays removed: the graph makes a new filter.
+    void PluggedInAgain();
+
+    // Faults set for a standing camera (vcamctl faults): applied once per generation.
+    void ApplyFaults(const DeviceFaults &faults);
 
     // Filter instances register so that a removal can stop their streaming.
     void Attach(CaptureFilter *filter);
@@ -91,12 +106,14 @@ public:
     LONG Delivered(int pin) const { return delivered_[pin & 1].load(); }
 
 private:
-    static std::array<std::uint8_t, 8> DefaultUniqueId(int id);
-
     const int id_;
-    const DeviceModel &model_;
-    const std::wstring path_, name_, keyName_, token_;
+    const DeviceModel model_;
+    const DeviceIdentity identity_;
+    const std::wstring path_, name_, token_;
+    const DeviceOptions options_;
+    std::atomic<DWORD> startupDelayMs_;
     std::atomic<bool> removed_{false};
+    DWORD faultGeneration_ = 0;
 
     std::mutex filtersMutex_;
     std::vector<CaptureFilter *> filters_;

@@ -163,4 +163,21 @@ const DeviceModel *FindModel(int model)
     return nullptr;
 }
 
+DeviceModel WithVideoInfo2(const DeviceModel &model)
+{
+    DeviceModel doubled = model;
+    for (auto *formats : {&doubled.captureFormats, &doubled.stillFormats}) {
+        std::vector<FormatEntry> both;
+        for (const FormatEntry &entry : *formats) {
+            both.push_back(entry);
+            both.push_back(entry);
+            both.back().videoInfo2 = true;
+        }
+        *formats = both;
+    }
+    doubled.defaultCapture *= 2;
+    doubled.defaultStill *= 2;
+    return doubled;
+}
+
 } // namespace vcam

@@ -17,6 +17,7 @@ struct FormatEntry {
     int width;
     int height;
     std::vector<LONGLONG> intervals;
+    bool videoInfo2 = false; // offered as FORMAT_VideoInfo2 rather than FORMAT_VideoInfo
 };
 
 // One standard control of IAMCameraControl or IAMVideoProcAmp.
@@ -59,5 +60,9 @@ struct DeviceModel {
 
 // The model of a VcamModel value, or null.
 const DeviceModel *FindModel(int model);
+
+// The model with every format of both pins also offered as FORMAT_VideoInfo2, each right after
+// its FORMAT_VideoInfo entry, as the class driver lists a camera's formats.
+DeviceModel WithVideoInfo2(const DeviceModel &model);
 
 } // namespace vcam

@@ -9,7 +9,9 @@
 #include <optional>
 #include <vector>
 
+#include "device_identity.h"
 #include "registry.h"
+#include "standing_watch.h"
 
 namespace vcam {
 
@@ -18,6 +20,8 @@ namespace {
 struct Entry {
     std::shared_ptr<Device> device;
     bool registered;
+    bool standing;
+    bool toldBack = false; // a removed standing device has heard that its camera is back
 };
 
 std::mutex g_mutex;
@@ -33,23 +37,6 @@ std::wstring Format(const wchar_t *format, ...)
     va_end(args);
     text[127] = L'\0';
     return text;
-}
-
-// A path like the one Windows gives a USB camera's capture interface.
-std::wstring GeneratedPath(const DeviceModel &model, int id)
-{
-    return Format(L"\\\\?\\usb#vid_%ls&pid_%ls&mi_00#7&%08x&0&%04x#"
-                  L"{65e8773d-8f56-11d0-a3b9-00a0c9223196}\\global",
-                  model.vendorId, model.productId, 0x1a2b3c00u + static_cast<unsigned>(id),
-                  static_cast<unsigned>(id));
-}
-
-// The entry's subkey name sorts by id, so the enumerator lists devices in the order added.
-std::wstring KeyName(int id)
-{
-    return Format(L"{5643414D-%04X-4000-8000-%04X%08X}", static_cast<unsigned>(id),
-                  static_cast<unsigned>(GetCurrentProcessId() & 0xFFFF),
-                  static_cast<unsigned>(GetTickCount()));
 }
 
 std::wstring Token(int id)
@@ -71,101 +58,270 @@ int StandingModel(const std::wstring &token)
     return _wtoi(token.c_str() + prefix.size());
 }
 
+bool SamePath(const std::wstring &a, const std::wstring &b)
+{
+    return _wcsicmp(a.c_str(), b.c_str()) == 0;
+}
+
 int RegisteredCount()
 {
-    return static_cast<int>(std::count_if(g_devices.begin(), g_devices.end(),
-                                          [](const auto &e) { return e.second.registered; }));
+    return static_cast<int>(std::count_if(g_devices.begin(), g_devices.end(), [](const auto &e) {
+        return e.second.registered && !e.second.standing;
+    }));
+}
+
+// The serial for a camera added without one: one past every default serial in use, in the
+// prefix or by this process's devices (unplugged ones too), so every such camera is a new one.
+// Under g_mutex.
+std::wstring NextDefaultSerial()
+{
+    unsigned highest = 0;
+    for (KeyPlace place : {KeyPlace::Plugged, KeyPlace::Unplugged})
+        for (const DeviceKey &key : ReadDeviceKeys(place))
+            highest = std::max(highest, DefaultSerialNumber(key.serial));
+    for (const auto &[id, entry] : g_devices)
+        highest = std::max(highest, DefaultSerialNumber(entry.device->Serial()));
+    return DefaultSerial(highest + 1);
+}
+
+// Everything an entry is written from; nothing when the spec is not valid or its camera is
+// plugged in already. Under g_mutex.
+std::optional<DeviceKey> KeyFor(const CameraSpec &spec, const std::wstring &token)
+{
+    const DeviceModel *model = FindModel(spec.model);
+    if (model == nullptr)
+        return std::nullopt;
+    const std::wstring serial = spec.serial.empty() ? NextDefaultSerial() : spec.serial;
+    if (!ValidSerial(serial))
+        return std::nullopt;
+    const DeviceIdentity identity = IdentityOf(*model, serial);
+    for (const DeviceKey &key : ReadDeviceKeys(KeyPlace::Plugged))
+        if (_wcsicmp(key.keyName.c_str(), identity.keyName.c_str()) == 0)
+            return std::nullopt;
+    DeviceKey key;
+    key.keyName = identity.keyName;
+    key.friendlyName = spec.name.empty() ? std::wstring(model->defaultName) : spec.name;
+    key.devicePath = spec.path.empty() ? identity.path : spec.path;
+    key.token = token;
+    key.model = spec.model;
+    key.serial = serial;
+    key.options = spec.options;
+    return key;
+}
+
+std::optional<DeviceKey> FindStandingKey(const std::wstring &path, KeyPlace place)
+{
+    for (const DeviceKey &key : ReadDeviceKeys(place))
+        if (StandingModel(key.token) >= 0 && SamePath(key.devicePath, path))
+            return key;
+    return std::nullopt;
+}
+
+// This process's live devices of a standing entry. Under g_mutex.
+std::vector<std::shared_ptr<Device>> ServedStanding(const std::wstring &path, bool unregister)
+{
+    std::vector<std::shared_ptr<Device>> served;
+    for (auto &[id, entry] : g_devices)
+        if (entry.standing && entry.registered && SamePath(entry.device->Path(), path)) {
+            if (unregister)
+                entry.registered = false;
+            served.push_back(entry.device);
+        }
+    return served;
 }
 
 } // namespace
 
-AddResult AddDevice(int modelId, const wchar_t *path, const wchar_t *name)
+AddResult AddDevice(const CameraSpec &spec)
 {
-    const DeviceModel *model = FindModel(modelId);
-    if (model == nullptr)
-        return {};
-    std::lock_guard<std::mutex> lock(g_mutex);
-    if (RegisteredCount() >= kMaxDevices)
-        return {};
-    int id = g_nextId++;
-    auto device = std::make_shared<Device>(
-        id, *model, path != nullptr ? std::wstring(path) : GeneratedPath(*model, id),
-        name != nullptr ? std::wstring(name) : std::wstring(model->defaultName), KeyName(id),
-        Token(id));
-    if (!WriteDeviceKey({device->KeyName(), device->Name(), device->Path(), device->Token()}))
-        return {};
-    g_devices[id] = {device, true};
-    return {id, device->Path()};
+    std::vector<std::shared_ptr<Device>> back;
+    std::shared_ptr<Device> device;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        if (RegisteredCount() >= kMaxDevices)
+            return {};
+        const int id = g_nextId;
+        std::optional<DeviceKey> key = KeyFor(spec, Token(id));
+        if (!key)
+            return {};
+        ++g_nextId;
+        const DeviceModel &model = *FindModel(spec.model);
+        device = std::make_shared<Device>(id, model, IdentityOf(model, key->serial),
+                                          key->devicePath, key->friendlyName, key->token,
+                                          key->options);
+        if (!WriteDeviceKey(*key))
+            return {};
+        for (const auto &[otherId, entry] : g_devices)
+            if (!entry.registered && !entry.standing && SamePath(entry.device->Path(), key->devicePath))
+                back.push_back(entry.device);
+        g_devices[id] = {device, true, false};
+    }
+    // Outside the table's lock: the graphs take the events on their own locks.
+    for (const auto &old : back)
+        old->PluggedInAgain();
+    return {device->Id(), device->Path()};
 }
 
-bool AddStandingDevice(int modelId, const wchar_t *path, const wchar_t *name, std::wstring &pathOut)
+std::wstring AddStandingDevice(const CameraSpec &spec)
 {
-    const DeviceModel *model = FindModel(modelId);
-    if (model == nullptr)
-        return false;
     std::lock_guard<std::mutex> lock(g_mutex);
-    const int id = g_nextId++;
-    pathOut = path != nullptr ? std::wstring(path) : GeneratedPath(*model, id);
-    return WriteDeviceKey({KeyName(id),
-                           name != nullptr ? std::wstring(name) : std::wstring(model->defaultName),
-                           pathOut, StandingToken(modelId)});
+    std::optional<DeviceKey> key = KeyFor(spec, StandingToken(spec.model));
+    if (!key || !WriteDeviceKey(*key))
+        return std::wstring();
+    return key->devicePath;
 }
 
-std::shared_ptr<Device> AdoptStandingDevice(const std::wstring &token, const std::wstring &path,
-                                            const std::wstring &name)
+std::shared_ptr<Device> AdoptStandingDevice(const std::wstring &token, const std::wstring &path)
 {
     const DeviceModel *model = FindModel(StandingModel(token));
     if (model == nullptr)
         return nullptr;
-    std::lock_guard<std::mutex> lock(g_mutex);
-    for (const auto &[id, entry] : g_devices)
-        if (entry.registered && entry.device->Token() == token && entry.device->Path() == path)
-            return entry.device;
-    const int id = g_nextId++;
-    // The entry belongs to whoever wrote it: this process only keeps the device's state.
-    auto device = std::make_shared<Device>(id, *model, path, name, std::wstring(), token);
-    g_devices[id] = {device, true};
+    std::shared_ptr<Device> device;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        for (const auto &[id, entry] : g_devices)
+            if (entry.registered && entry.device->Token() == token && entry.device->Path() == path)
+                return entry.device;
+        std::optional<DeviceKey> key;
+        for (const DeviceKey &candidate : ReadDeviceKeys(KeyPlace::Plugged))
+            if (candidate.token == token && candidate.devicePath == path)
+                key = candidate;
+        if (!key)
+            return nullptr;
+        const int id = g_nextId++;
+        // The entry belongs to whoever wrote it: this process only keeps the device's state.
+        device = std::make_shared<Device>(id, *model, IdentityOf(*model, key->serial), path,
+                                          key->friendlyName, token, key->options);
+        device->ApplyFaults(key->faults);
+        g_devices[id] = {device, true, true};
+    }
+    // Other processes may unplug it, or set its faults, at any time.
+    StartStandingWatch();
     return device;
 }
 
 std::wstring UnplugStandingDevice(const std::wstring &path)
 {
-    std::optional<DeviceKey> standing;
-    for (const DeviceKey &key : ReadDeviceKeys())
-        if (StandingModel(key.token) >= 0 && _wcsicmp(key.devicePath.c_str(), path.c_str()) == 0)
-            standing = key;
+    std::optional<DeviceKey> standing = FindStandingKey(path, KeyPlace::Plugged);
     if (!standing)
         return std::wstring();
     std::vector<std::shared_ptr<Device>> served;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
-        for (auto &[id, entry] : g_devices)
-            if (entry.registered && entry.device->Token() == standing->token &&
-                entry.device->Path() == standing->devicePath) {
-                entry.registered = false;
-                served.push_back(entry.device);
-            }
+        served = ServedStanding(standing->devicePath, true);
     }
     // Stop first, then drop the registration, as UnplugDevice does; outside the table's lock,
     // since stopping streams waits for the streaming threads.
     for (const auto &device : served)
         device->Remove();
+    WriteDeviceKey(*standing, KeyPlace::Unplugged);
     DeleteDeviceKey(standing->keyName);
     return standing->devicePath;
+}
+
+std::wstring PlugStandingDevice(const std::wstring &path)
+{
+    std::optional<DeviceKey> unplugged = FindStandingKey(path, KeyPlace::Unplugged);
+    if (!unplugged)
+        return std::wstring();
+    for (const DeviceKey &key : ReadDeviceKeys(KeyPlace::Plugged))
+        if (_wcsicmp(key.keyName.c_str(), unplugged->keyName.c_str()) == 0)
+            return std::wstring();
+    if (!WriteDeviceKey(*unplugged))
+        return std::wstring();
+    DeleteDeviceKey(unplugged->keyName, KeyPlace::Unplugged);
+    RefreshStandingDevices();
+    return unplugged->devicePath;
+}
+
+bool RemoveStandingDevice(const std::wstring &path)
+{
+    bool found = false;
+    for (KeyPlace place : {KeyPlace::Plugged, KeyPlace::Unplugged})
+        if (std::optional<DeviceKey> key = FindStandingKey(path, place)) {
+            found = true;
+            DeleteDeviceKey(key->keyName, place);
+        }
+    std::vector<std::shared_ptr<Device>> served;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        served = ServedStanding(path, true);
+    }
+    for (const auto &device : served)
+        device->Remove();
+    return found;
+}
+
+bool SetStandingFaults(const std::wstring &path, DeviceFaults faults)
+{
+    std::optional<DeviceKey> standing = FindStandingKey(path, KeyPlace::Plugged);
+    if (!standing)
+        return false;
+    faults.generation = standing->faults.generation + 1;
+    if (!WriteDeviceFaults(standing->keyName, faults))
+        return false;
+    RefreshStandingDevices();
+    return true;
+}
+
+void RefreshStandingDevices()
+{
+    const std::vector<DeviceKey> keys = ReadDeviceKeys(KeyPlace::Plugged);
+    std::vector<std::shared_ptr<Device>> gone, back;
+    std::vector<std::pair<std::shared_ptr<Device>, DeviceFaults>> faults;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        for (auto it = g_devices.begin(); it != g_devices.end();) {
+            Entry &entry = it->second;
+            if (!entry.standing) {
+                ++it;
+                continue;
+            }
+            const Device &device = *entry.device;
+            auto key = std::find_if(keys.begin(), keys.end(), [&](const DeviceKey &k) {
+                return k.token == device.Token() && k.devicePath == device.Path();
+            });
+            if (entry.registered && key == keys.end()) {
+                entry.registered = false;
+                gone.push_back(entry.device);
+            } else if (entry.registered) {
+                faults.emplace_back(entry.device, key->faults);
+            } else if (key != keys.end() && !entry.toldBack) {
+                entry.toldBack = true;
+                back.push_back(entry.device);
+            } else if (key == keys.end()) {
+                entry.toldBack = false; // unplugged again: the next plug-in is news once more
+            }
+            // A removed device that no filter holds any more is forgotten.
+            if (!entry.registered && entry.device.use_count() == 1 &&
+                std::find(gone.begin(), gone.end(), entry.device) == gone.end() &&
+                std::find(back.begin(), back.end(), entry.device) == back.end())
+                it = g_devices.erase(it);
+            else
+                ++it;
+        }
+    }
+    // Outside the table's lock: stopping streams waits for the streaming threads.
+    for (const auto &device : gone)
+        device->Remove();
+    for (const auto &device : back)
+        device->PluggedInAgain();
+    for (const auto &[device, set] : faults)
+        device->ApplyFaults(set);
 }
 
 std::shared_ptr<Device> FindDevice(int id)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
     auto it = g_devices.find(id);
-    return it == g_devices.end() ? nullptr : it->second.device;
+    return it == g_devices.end() || it->second.standing ? nullptr : it->second.device;
 }
 
 std::shared_ptr<Device> FindDeviceByToken(const std::wstring &token)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
     for (const auto &[id, entry] : g_devices)
-        if (entry.registered && entry.device->Token() == token)
+        if (entry.registered && !entry.standing && entry.device->Token() == token)
             return entry.device;
     return nullptr;
 }
@@ -176,7 +332,7 @@ bool RemoveDevice(int id)
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         auto it = g_devices.find(id);
-        if (it == g_devices.end())
+        if (it == g_devices.end() || it->second.standing)
             return false;
         device = it->second.device;
         if (it->second.registered)
@@ -206,7 +362,7 @@ std::shared_ptr<Device> UnplugDevice(int id)
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         auto it = g_devices.find(id);
-        if (it == g_devices.end() || !it->second.registered)
+        if (it == g_devices.end() || !it->second.registered || it->second.standing)
             return nullptr;
         device = it->second.device;
         it->second.registered = false;
@@ -215,6 +371,16 @@ std::shared_ptr<Device> UnplugDevice(int id)
     device->Remove();
     DeleteDeviceKey(device->KeyName());
     return device;
+}
+
+std::vector<ListedCamera> ListCameras()
+{
+    std::vector<ListedCamera> cameras;
+    for (KeyPlace place : {KeyPlace::Plugged, KeyPlace::Unplugged})
+        for (const DeviceKey &key : ReadDeviceKeys(place))
+            cameras.push_back(
+                {key, place == KeyPlace::Plugged, StandingModel(key.token) >= 0});
+    return cameras;
 }
 
 } // namespace vcam

@@ -1,5 +1,7 @@
 #include "filter.h"
 
+#include <evcode.h>
+
 #include <cstring>
 
 #include "device_registry.h"
@@ -33,6 +35,7 @@ CaptureFilter::~CaptureFilter()
         device_->Detach(this);
     for (auto &pin : pins_)
         pin->Deactivate();
+    claim_.Release();
 }
 
 void *CaptureFilter::CastOther(REFIID iid)
@@ -84,6 +87,7 @@ STDMETHODIMP CaptureFilter::Stop()
     state_ = State_Stopped;
     for (auto &pin : pins_)
         pin->Deactivate();
+    claim_.Release();
     return S_OK;
 }
 
@@ -95,12 +99,16 @@ STDMETHODIMP CaptureFilter::Pause()
         // running filter through Paused.
         if (HRESULT hr = Usable(); FAILED(hr))
             return hr;
+        // Another client streams the camera: this one stays stopped and sends nothing.
+        if (HRESULT hr = claim_.Acquire(device_->Path()); FAILED(hr))
+            return hr;
         for (auto &pin : pins_) {
             if (!pin->Connected())
                 continue;
             if (HRESULT hr = pin->Activate(); FAILED(hr)) {
                 for (auto &other : pins_)
                     other->Deactivate();
+                claim_.Release();
                 return hr;
             }
         }
@@ -259,8 +267,7 @@ STDMETHODIMP CaptureFilter::Load(IPropertyBag *bag, IErrorLog *log)
         return hr;
     std::shared_ptr<Device> device = FindDeviceByToken(V_BSTR(token.Get()));
     if (device == nullptr)
-        device = AdoptStandingDevice(V_BSTR(token.Get()), ReadText(bag, L"DevicePath", log),
-                                     ReadText(bag, L"FriendlyName", log));
+        device = AdoptStandingDevice(V_BSTR(token.Get()), ReadText(bag, L"DevicePath", log));
     // An entry left behind by another process, or a device gone since the enumeration.
     if (device == nullptr || device->Removed())
         return kDeviceRemoved;
@@ -297,6 +304,27 @@ void CaptureFilter::OnDeviceRemoved()
     std::lock_guard<std::recursive_mutex> lock(lock_);
     for (auto &pin : pins_)
         pin->Deactivate();
+    // A removed camera streams to nobody: the next client of a camera plugged in again may run.
+    claim_.Release();
+    NotifyGraph(EC_DEVICE_LOST, reinterpret_cast<LONG_PTR>(static_cast<IBaseFilter *>(this)), 0);
+}
+
+void CaptureFilter::OnDeviceBack()
+{
+    std::lock_guard<std::recursive_mutex> lock(lock_);
+    NotifyGraph(EC_DEVICE_LOST, reinterpret_cast<LONG_PTR>(static_cast<IBaseFilter *>(this)), 1);
+}
+
+void CaptureFilter::NotifyGraph(long code, LONG_PTR param1, LONG_PTR param2)
+{
+    // Under the filter's lock, so the graph cannot leave (JoinFilterGraph(null)) meanwhile. The
+    // filter's IUnknown goes uncounted, as the graph holds the filter and FreeEventParams of the
+    // platform's graph releases nothing.
+    if (graph_ == nullptr)
+        return;
+    ComPtr<IMediaEventSink> sink;
+    if (SUCCEEDED(graph_->QueryInterface(IID_PPV_ARGS(&sink))) && sink != nullptr)
+        sink->Notify(code, param1, param2);
 }
 
 } // namespace vcam

@@ -11,6 +11,7 @@
 
 #include "com_object.h"
 #include "device.h"
+#include "stream_claim.h"
 
 namespace vcam {
 
@@ -104,8 +105,10 @@ public:
     // The index of one of our pins, or -1.
     int PinIndex(IPin *pin) const;
 
-    // Called by the device on removal: every stream stops.
+    // Called by the device on removal: every stream stops, and the graph hears EC_DEVICE_LOST
+    // with 0. Called again when the camera is plugged in again: EC_DEVICE_LOST with 1.
     void OnDeviceRemoved();
+    void OnDeviceBack();
 
 private:
     std::recursive_mutex lock_;
@@ -114,6 +117,10 @@ private:
     std::atomic<FILTER_STATE> state_{State_Stopped};
     IFilterGraph *graph_ = nullptr; // not counted: the graph holds the filter
     std::wstring name_;
+    StreamClaim claim_; // held while paused or running
+
+    // Posts an event to the graph the filter is in, through its IMediaEventSink.
+    void NotifyGraph(long code, LONG_PTR param1, LONG_PTR param2);
 
     std::mutex clockMutex_;
     ComPtr<IReferenceClock> clock_;

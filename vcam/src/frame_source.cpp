@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "jpeg_encoder.h"
+#include "mjpg_frames.h"
 
 namespace vcam {
 
@@ -13,9 +13,6 @@ constexpr PatternColour kBars[8] = {
     {255, 255, 255}, {255, 255, 0}, {0, 255, 255}, {0, 255, 0},
     {255, 0, 255},   {255, 0, 0},   {0, 0, 255},   {0, 0, 0},
 };
-
-constexpr int kJpegQuality = 85;
-constexpr int kJpegFallbackQuality = 40;
 
 std::uint8_t ClampByte(int value)
 {
@@ -31,11 +28,12 @@ void ToYuv(const PatternColour &c, std::uint8_t &y, std::uint8_t &u, std::uint8_
 }
 
 // One row of the pattern, into a reusable buffer.
-void PatternRow(int y, int width, int height, std::uint64_t frame, std::vector<PatternColour> &row)
+void PatternRow(int y, int width, int height, std::uint64_t frame, std::uint16_t camera,
+                std::vector<PatternColour> &row)
 {
     row.resize(static_cast<std::size_t>(width));
     for (int x = 0; x < width; ++x)
-        row[static_cast<std::size_t>(x)] = PatternPixel(x, y, width, height, frame);
+        row[static_cast<std::size_t>(x)] = PatternPixel(x, y, width, height, frame, camera);
 }
 
 } // namespace
@@ -59,42 +57,55 @@ std::size_t FrameBufferSize(PixelFormat format, int width, int height)
     return 0;
 }
 
-PatternColour PatternPixel(int x, int y, int width, int height, std::uint64_t frame)
+PatternGeometry GeometryOf(int height)
 {
-    const int barsEnd = height * 2 / 3;
-    const int rampEnd = height * 5 / 6;
-    if (y < barsEnd) {
-        const int box = std::max(4, height / 6);
-        const int boxTop = barsEnd / 2 - box / 2;
-        const int step = std::max(1, width / 60);
-        const int boxLeft = static_cast<int>((frame * static_cast<std::uint64_t>(step)) %
-                                             static_cast<std::uint64_t>(width));
-        int dx = x - boxLeft;
+    PatternGeometry g{};
+    g.barsEnd = height * 2 / 3;
+    g.rampEnd = height * 5 / 6;
+    g.markEnd = g.rampEnd + (height - g.rampEnd) / 2;
+    g.box = std::max(4, height / 6);
+    g.boxTop = g.barsEnd / 2 - g.box / 2;
+    return g;
+}
+
+int BoxLeft(std::uint64_t frame, int width)
+{
+    return static_cast<int>((frame % kBoxCycle) * static_cast<std::uint64_t>(width) / kBoxCycle);
+}
+
+PatternColour PatternPixel(int x, int y, int width, int height, std::uint64_t frame,
+                           std::uint16_t camera)
+{
+    const PatternGeometry g = GeometryOf(height);
+    if (y < g.barsEnd) {
+        int dx = x - BoxLeft(frame, width);
         if (dx < 0)
             dx += width; // the box wraps round the right edge
-        const int dy = y - boxTop;
-        if (dx < box && dy >= 0 && dy < box) {
-            const int rim = std::max(2, box / 12);
-            bool onRim = dx < rim || dy < rim || dx >= box - rim || dy >= box - rim;
+        const int dy = y - g.boxTop;
+        if (dx < g.box && dy >= 0 && dy < g.box) {
+            const int rim = std::max(2, g.box / 12);
+            bool onRim = dx < rim || dy < rim || dx >= g.box - rim || dy >= g.box - rim;
             return onRim ? PatternColour{255, 255, 255} : PatternColour{0, 0, 0};
         }
         return kBars[std::min(7, x * 8 / width)];
     }
-    if (y < rampEnd) {
+    if (y < g.rampEnd) {
         auto level = static_cast<std::uint8_t>(width > 1 ? x * 255 / (width - 1) : 0);
         return {level, level, level};
     }
     const int cell = x * 16 / width;
-    bool bit = ((frame >> (15 - cell)) & 1) != 0;
+    const std::uint64_t bits = y < g.markEnd ? camera : frame;
+    bool bit = ((bits >> (15 - cell)) & 1) != 0;
     return bit ? PatternColour{255, 255, 255} : PatternColour{0, 0, 0};
 }
 
-std::vector<std::uint8_t> RenderRgb24(int width, int height, std::uint64_t frame)
+std::vector<std::uint8_t> RenderRgb24(int width, int height, std::uint64_t frame,
+                                      std::uint16_t camera)
 {
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
     std::vector<PatternColour> row;
     for (int y = 0; y < height; ++y) {
-        PatternRow(y, width, height, frame, row);
+        PatternRow(y, width, height, frame, camera, row);
         std::uint8_t *out = rgb.data() + static_cast<std::size_t>(y) * width * 3;
         for (const auto &c : row) {
             *out++ = c.r;
@@ -106,26 +117,17 @@ std::vector<std::uint8_t> RenderRgb24(int width, int height, std::uint64_t frame
 }
 
 std::size_t RenderFrame(PixelFormat format, int width, int height, std::uint64_t frame,
-                        std::uint8_t *buffer, std::size_t capacity)
+                        std::uint8_t *buffer, std::size_t capacity, const FrameStyle &style)
 {
-    if (format == PixelFormat::Mjpg) {
-        std::vector<std::uint8_t> rgb = RenderRgb24(width, height, frame);
-        for (int quality : {kJpegQuality, kJpegFallbackQuality}) {
-            std::vector<std::uint8_t> jpeg = EncodeJpeg(rgb.data(), width, height, quality);
-            if (jpeg.size() <= capacity) {
-                std::memcpy(buffer, jpeg.data(), jpeg.size());
-                return jpeg.size();
-            }
-        }
-        return 0;
-    }
+    if (format == PixelFormat::Mjpg)
+        return MjpgFramesOf(width, height).Render(frame, style, buffer, capacity);
     const std::size_t size = FrameBufferSize(format, width, height);
     if (capacity < size)
         return 0;
     std::vector<PatternColour> row;
     const auto stride = static_cast<std::size_t>(width) * (format == PixelFormat::Rgb32 ? 4 : 2);
     for (int y = 0; y < height; ++y) {
-        PatternRow(y, width, height, frame, row);
+        PatternRow(y, width, height, frame, style.camera, row);
         if (format == PixelFormat::Rgb32) {
             // A bottom-up DIB (positive biHeight): the last row of the buffer is the top row.
             std::uint8_t *out = buffer + static_cast<std::size_t>(height - 1 - y) * stride;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace vcam {
 
@@ -211,7 +212,7 @@ public:
     {
         std::vector<std::uint8_t> out;
         out.reserve(static_cast<std::size_t>(width) * height / 4 + 1024);
-        WriteHeaders(out, width, height);
+        WriteHeaders(out, width, height, true, 0);
         BitWriter bits(out);
         int dcY = 0, dcCb = 0, dcCr = 0;
         float y0[64], y1[64], cb[64], cr[64];
@@ -230,16 +231,23 @@ public:
         return out;
     }
 
-private:
-    static void Marker(std::vector<std::uint8_t> &out, std::uint8_t marker, int length)
+    // One MCU coded on its own (the DC predictions start from zero, as after a restart marker),
+    // its last byte padded with one bits. rgb: 16x8 pixels of packed RGB24.
+    void EncodeMcu(const std::uint8_t *rgb, std::vector<std::uint8_t> &out) const
     {
-        out.push_back(0xFF);
-        out.push_back(marker);
-        out.push_back(static_cast<std::uint8_t>(length >> 8));
-        out.push_back(static_cast<std::uint8_t>(length & 0xFF));
+        BitWriter bits(out);
+        int dcY = 0, dcCb = 0, dcCr = 0;
+        float y0[64], y1[64], cb[64], cr[64];
+        LoadMcu(rgb, 16, 8, 0, 0, y0, y1, cb, cr);
+        EncodeBlock(bits, y0, lumaDivisor_.data(), dcY, dcLuma_, acLuma_);
+        EncodeBlock(bits, y1, lumaDivisor_.data(), dcY, dcLuma_, acLuma_);
+        EncodeBlock(bits, cb, chromaDivisor_.data(), dcCb, dcChroma_, acChroma_);
+        EncodeBlock(bits, cr, chromaDivisor_.data(), dcCr, dcChroma_, acChroma_);
+        bits.Flush();
     }
 
-    void WriteHeaders(std::vector<std::uint8_t> &out, int width, int height) const
+    void WriteHeaders(std::vector<std::uint8_t> &out, int width, int height, bool huffmanTables,
+                      int restartInterval) const
     {
         out.push_back(0xFF);
         out.push_back(0xD8); // SOI
@@ -265,15 +273,33 @@ private:
         static const std::uint8_t components[] = {1, 0x21, 0, 2, 0x11, 1, 3, 0x11, 1};
         out.insert(out.end(), components, components + sizeof(components));
 
-        WriteHuffman(out, 0x00, kDcLumaBits, kDcValues);
-        WriteHuffman(out, 0x10, kAcLumaBits, kAcLumaValues);
-        WriteHuffman(out, 0x01, kDcChromaBits, kDcValues);
-        WriteHuffman(out, 0x11, kAcChromaBits, kAcChromaValues);
+        // Without its tables a frame is decoded with the example tables, the ones used here: many
+        // UVC cameras send MJPG so, and decoders of motion JPEG supply them.
+        if (huffmanTables) {
+            WriteHuffman(out, 0x00, kDcLumaBits, kDcValues);
+            WriteHuffman(out, 0x10, kAcLumaBits, kAcLumaValues);
+            WriteHuffman(out, 0x01, kDcChromaBits, kDcValues);
+            WriteHuffman(out, 0x11, kAcChromaBits, kAcChromaValues);
+        }
+        if (restartInterval > 0) {
+            Marker(out, 0xDD, 4); // DRI
+            out.push_back(static_cast<std::uint8_t>(restartInterval >> 8));
+            out.push_back(static_cast<std::uint8_t>(restartInterval & 0xFF));
+        }
 
         Marker(out, 0xDA, 2 + 1 + 3 * 2 + 3); // SOS
         out.push_back(3);
         static const std::uint8_t scan[] = {1, 0x00, 2, 0x11, 3, 0x11, 0, 63, 0};
         out.insert(out.end(), scan, scan + sizeof(scan));
+    }
+
+private:
+    static void Marker(std::vector<std::uint8_t> &out, std::uint8_t marker, int length)
+    {
+        out.push_back(0xFF);
+        out.push_back(marker);
+        out.push_back(static_cast<std::uint8_t>(length >> 8));
+        out.push_back(static_cast<std::uint8_t>(length & 0xFF));
     }
 
     static void WriteHuffman(std::vector<std::uint8_t> &out, std::uint8_t classAndId,
@@ -382,6 +408,27 @@ void ForwardDct(const float in[64], float out[64])
     DctInPlace(out);
     for (int i = 0; i < 64; ++i)
         out[i] /= static_cast<float>(AanScale(i / 8) * AanScale(i % 8) * 8.0);
+}
+
+struct McuEncoder::Impl {
+    explicit Impl(int quality) : encoder(quality) {}
+    Encoder encoder;
+};
+
+McuEncoder::McuEncoder(int quality) : impl_(std::make_unique<Impl>(quality)) {}
+McuEncoder::~McuEncoder() = default;
+
+std::vector<std::uint8_t> McuEncoder::Headers(int width, int height, bool huffmanTables,
+                                              int restartInterval) const
+{
+    std::vector<std::uint8_t> out;
+    impl_->encoder.WriteHeaders(out, width, height, huffmanTables, restartInterval);
+    return out;
+}
+
+void McuEncoder::Encode(const std::uint8_t *rgb, std::vector<std::uint8_t> &out) const
+{
+    impl_->encoder.EncodeMcu(rgb, out);
 }
 
 std::vector<std::uint8_t> EncodeJpeg(const std::uint8_t *rgb, int width, int height, int quality)

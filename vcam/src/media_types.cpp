@@ -137,17 +137,24 @@ std::size_t SampleBytes(const FormatEntry &entry)
 
 MediaType MakeMediaType(const FormatEntry &entry, LONGLONG interval)
 {
-    VIDEOINFOHEADER info{};
-    info.AvgTimePerFrame = interval;
-    info.dwBitRate = static_cast<DWORD>(BitsPerSecond(entry, interval));
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = entry.width;
+    BITMAPINFOHEADER bmi{};
+    bmi.biSize = sizeof(BITMAPINFOHEADER);
+    bmi.biWidth = entry.width;
     // Bottom-up for RGB, as capture drivers give a DIB; the YUV formats have no orientation.
-    info.bmiHeader.biHeight = entry.height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = BitCount(entry.format);
-    info.bmiHeader.biCompression = Compression(entry.format);
-    info.bmiHeader.biSizeImage = static_cast<DWORD>(SampleBytes(entry));
+    bmi.biHeight = entry.height;
+    bmi.biPlanes = 1;
+    bmi.biBitCount = BitCount(entry.format);
+    bmi.biCompression = Compression(entry.format);
+    bmi.biSizeImage = static_cast<DWORD>(SampleBytes(entry));
+
+    VIDEOINFOHEADER info{};
+    VIDEOINFOHEADER2 info2{};
+    info.AvgTimePerFrame = info2.AvgTimePerFrame = interval;
+    info.dwBitRate = info2.dwBitRate = static_cast<DWORD>(BitsPerSecond(entry, interval));
+    info.bmiHeader = info2.bmiHeader = bmi;
+    // Square pixels: the picture's own aspect ratio.
+    info2.dwPictAspectRatioX = static_cast<DWORD>(entry.width);
+    info2.dwPictAspectRatioY = static_cast<DWORD>(entry.height);
 
     AM_MEDIA_TYPE type{};
     type.majortype = MEDIATYPE_Video;
@@ -155,29 +162,60 @@ MediaType MakeMediaType(const FormatEntry &entry, LONGLONG interval)
     type.bFixedSizeSamples = entry.format == PixelFormat::Mjpg ? FALSE : TRUE;
     type.bTemporalCompression = FALSE;
     type.lSampleSize = static_cast<ULONG>(SampleBytes(entry));
-    type.formattype = FORMAT_VideoInfo;
-    type.cbFormat = sizeof(info);
-    type.pbFormat = reinterpret_cast<BYTE *>(&info);
+    if (entry.videoInfo2) {
+        type.formattype = FORMAT_VideoInfo2;
+        type.cbFormat = sizeof(info2);
+        type.pbFormat = reinterpret_cast<BYTE *>(&info2);
+    } else {
+        type.formattype = FORMAT_VideoInfo;
+        type.cbFormat = sizeof(info);
+        type.pbFormat = reinterpret_cast<BYTE *>(&info);
+    }
     return MediaType(type); // copies the format block into task memory
 }
+
+namespace {
+
+// The bitmap header and frame interval of a FORMAT_VideoInfo or FORMAT_VideoInfo2 block.
+struct VideoFields {
+    const BITMAPINFOHEADER *bmi = nullptr;
+    LONGLONG interval = 0;
+    bool videoInfo2 = false;
+};
+
+std::optional<VideoFields> FieldsOf(const AM_MEDIA_TYPE &type)
+{
+    if (type.majortype != MEDIATYPE_Video || type.pbFormat == nullptr)
+        return std::nullopt;
+    if (type.formattype == FORMAT_VideoInfo && type.cbFormat >= sizeof(VIDEOINFOHEADER)) {
+        const auto *info = reinterpret_cast<const VIDEOINFOHEADER *>(type.pbFormat);
+        return VideoFields{&info->bmiHeader, info->AvgTimePerFrame, false};
+    }
+    if (type.formattype == FORMAT_VideoInfo2 && type.cbFormat >= sizeof(VIDEOINFOHEADER2)) {
+        const auto *info = reinterpret_cast<const VIDEOINFOHEADER2 *>(type.pbFormat);
+        return VideoFields{&info->bmiHeader, info->AvgTimePerFrame, true};
+    }
+    return std::nullopt;
+}
+
+} // namespace
 
 std::optional<FormatChoice> MatchMediaType(const std::vector<FormatEntry> &formats,
                                            const AM_MEDIA_TYPE &type)
 {
-    if (type.majortype != MEDIATYPE_Video || type.formattype != FORMAT_VideoInfo ||
-        type.pbFormat == nullptr || type.cbFormat < sizeof(VIDEOINFOHEADER))
+    const std::optional<VideoFields> fields = FieldsOf(type);
+    if (!fields)
         return std::nullopt;
-    const auto *info = reinterpret_cast<const VIDEOINFOHEADER *>(type.pbFormat);
-    const BITMAPINFOHEADER &bmi = info->bmiHeader;
+    const BITMAPINFOHEADER &bmi = *fields->bmi;
     for (std::size_t i = 0; i < formats.size(); ++i) {
         const FormatEntry &entry = formats[i];
-        if (type.subtype != Subtype(entry.format) ||
+        if (entry.videoInfo2 != fields->videoInfo2 || type.subtype != Subtype(entry.format) ||
             bmi.biCompression != Compression(entry.format) || bmi.biWidth != entry.width ||
             bmi.biHeight != entry.height || bmi.biBitCount != BitCount(entry.format))
             continue;
         const LONGLONG fastest = *std::min_element(entry.intervals.begin(), entry.intervals.end());
         const LONGLONG slowest = *std::max_element(entry.intervals.begin(), entry.intervals.end());
-        LONGLONG asked = info->AvgTimePerFrame;
+        LONGLONG asked = fields->interval;
         if (asked == 0)
             return FormatChoice{i, entry.intervals.front()};
         if (asked < fastest || asked > slowest)
@@ -211,7 +249,7 @@ void FillStreamCaps(const FormatEntry &entry, VIDEO_STREAM_CONFIG_CAPS *caps)
     const LONGLONG fastest = *std::min_element(entry.intervals.begin(), entry.intervals.end());
     const LONGLONG slowest = *std::max_element(entry.intervals.begin(), entry.intervals.end());
     SIZE size = {entry.width, entry.height};
-    caps->guid = FORMAT_VideoInfo;
+    caps->guid = entry.videoInfo2 ? FORMAT_VideoInfo2 : FORMAT_VideoInfo;
     caps->VideoStandard = 0;
     caps->InputSize = size;
     caps->MinCroppingSize = size;

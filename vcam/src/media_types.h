@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <strmif.h>
 #include <amvideo.h>
+#include <dvdmedia.h>
 
 #include <optional>
 #include <vector>

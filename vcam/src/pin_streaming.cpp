@@ -77,8 +77,12 @@ bool OutputPin::Deliver(std::uint64_t number, REFERENCE_TIME start, REFERENCE_TI
     if (FAILED(sample->GetPointer(&data)) || data == nullptr)
         return true;
     const FormatEntry &entry = formats_[streamFormat_.index];
+    const Device &device = *filter_.DevicePtr();
+    FrameStyle style;
+    style.camera = device.Mark();
+    style.huffmanTables = device.Options().huffmanTables;
     std::size_t written = RenderFrame(entry.format, entry.width, entry.height, number, data,
-                                      static_cast<std::size_t>(sample->GetSize()));
+                                      static_cast<std::size_t>(sample->GetSize()), style);
     if (written == 0)
         return true; // the picture did not fit: the frame is dropped, as a camera drops one
     sample->SetActualDataLength(static_cast<long>(written));
@@ -104,7 +108,12 @@ void OutputPin::StreamLoop()
     const HANDLE waits[2] = {stop_.Get(), wake_.Get()};
     std::uint64_t frame = 0;
     bool running = false;
+    // The sensor starts with the stream: the first frame of the first run comes that much later.
+    REFERENCE_TIME startup =
+        static_cast<REFERENCE_TIME>(filter_.DevicePtr()->StartupDelayMs()) * 10000;
     REFERENCE_TIME due = 0;
+    // The first frame of a run is marked as a break in the stream, also when it is waited for.
+    bool discontinuity = false;
     while (WaitForSingleObject(stop_.Get(), 0) != WAIT_OBJECT_0) {
         REFERENCE_TIME now = 0;
         if (!filter_.StreamTime(&now)) {
@@ -112,12 +121,12 @@ void OutputPin::StreamLoop()
             WaitForMultipleObjects(2, waits, FALSE, kIdlePollMs);
             continue;
         }
-        bool discontinuity = false;
         if (!running) {
             // A run starts at stream time 0; the graph starts it a little ahead of the clock.
             running = true;
             discontinuity = true;
-            due = std::max<REFERENCE_TIME>(0, now);
+            due = std::max<REFERENCE_TIME>(0, now) + startup;
+            startup = 0;
         }
         if (now < due) {
             auto ms = static_cast<DWORD>((due - now + 9999) / 10000);
@@ -128,6 +137,7 @@ void OutputPin::StreamLoop()
             due = now; // late (a slow encode, a busy machine): skip the frames missed
         if (!Deliver(frame, due, due + interval, true, discontinuity))
             break;
+        discontinuity = false;
         ++frame;
         due += interval;
     }

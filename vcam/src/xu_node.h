@@ -31,7 +31,7 @@ private:
                      ULONG *returned);
 
     std::shared_ptr<Device> device_;
-    const ULONG nodeId_;
+    [[maybe_unused]] const ULONG nodeId_;
     const bool offerKsControl_;
 };
 

@@ -4,10 +4,17 @@
 // floating-point control state is the same after the export as before it.
 #pragma once
 
+#include <cstdint>
+
 #include "api_lock.h"
 #include "debug_log.h"
 #include "export_scope.h"
+#include "failure_record.h"
 #include "floating_point_state.h"
+#include "frame_delivery.h"
+#include "hand_over.h"
+#include "library_state.h"
+#include "uvccam.h"
 
 #include <type_traits>
 #include <utility>
@@ -57,16 +64,37 @@ Result CatchDirect(const wchar_t *exceptionText, std::type_identity_t<Result> fa
 }
 
 // An export's body: the logged catch-all around the body under the API lock, counted as one
-// export of the calling thread.
+// export of the calling thread. The count outlives the lock: what waits for another thread once
+// the lock is given back still counts as inside the export, so messages that come meanwhile wait.
 template <typename Body, typename Result = std::invoke_result_t<Body &>>
 Result GuardedCall(const wchar_t *exceptionText, std::type_identity_t<Result> failure,
                    Body &&body) noexcept
 {
     FloatingPointStateKeeper floatingPointState;
+    ExportScope scope;
     return CatchLogged(exceptionText, failure, [&body]() -> Result {
         ApiLockGuard lock(ApiLock());
-        ExportScope scope;
+        StartFailureRecord();
         return body();
+    });
+}
+
+// An export that stops, rebuilds or releases the graph. Inside the FrameCallback it would stop
+// the camera the callback belongs to from the callback's own thread: its checks that need no graph
+// answer there (precheck: -2, -4, -1 or 0), and the body is handed to the thread that opened the
+// camera, to run once the callback has returned. Anywhere else it runs as any export does.
+template <typename Precheck, typename Body>
+int32_t GraphExport(const wchar_t *exportName, const wchar_t *exceptionText, Precheck precheck,
+                    Body body, bool tiedToCamera = true) noexcept
+{
+    if (!InsideFrameCallback())
+        return GuardedCall(exceptionText, UVCCAM_FAILED, body);
+    return CatchLogged(exceptionText, UVCCAM_FAILED, [&] {
+        const unsigned openSerial = tiedToCamera ? g_deviceOpenSerial.load() : 0;
+        return HandOverFromFrameCallback(exportName, precheck(), openSerial,
+                                         [exceptionText, body] {
+                                             GuardedCall(exceptionText, UVCCAM_FAILED, body);
+                                         });
     });
 }
 

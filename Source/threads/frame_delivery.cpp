@@ -1,0 +1,71 @@
+#include "frame_delivery.h"
+
+#include <algorithm>
+
+#include "api_lock.h"
+#include "debug_log.h"
+#include "delivery_queue.h"
+
+namespace {
+
+struct StillMeta {
+    FrameCallback callback;
+    unsigned openSerial;
+};
+
+void DeliverStill(const BYTE *bytes, size_t size, const StillMeta &meta)
+{
+    int32_t count = static_cast<int32_t>(size);
+    try {
+        meta.callback(const_cast<BYTE *>(bytes), &count);
+    } catch (...) {
+        WriteDirect(L"Exception BufferCB....\r\n");
+    }
+}
+
+// Never destroyed: its thread lives to the end of the process.
+DeliveryQueue<StillMeta> &Stills()
+{
+    static auto *const stills =
+        new DeliveryQueue<StillMeta>(DeliverStill, DeliveryPolicy::EveryFrame, kMaxWaitingStills);
+    return *stills;
+}
+
+thread_local unsigned t_closedSerial = 0;
+
+void AwaitClosedCameraStills()
+{
+    const unsigned openSerial = t_closedSerial;
+    if (!Stills().AwaitDelivered(
+            [openSerial](const StillMeta &meta) { return meta.openSerial == openSerial; },
+            kStillWaitMs) &&
+        !InsideFrameCallback())
+        DebugLog(1, L"DeinitializeDevice: the FrameCallback did not return within %d ms",
+                 static_cast<int>(kStillWaitMs));
+}
+
+} // namespace
+
+bool QueueStill(FrameCallback callback, const BYTE *bytes, long length, unsigned openSerial)
+{
+    if (callback == nullptr || length <= 0)
+        return false;
+    const auto pushed = Stills().Push(static_cast<size_t>(length), StillMeta{callback, openSerial},
+                                      [&](BYTE *destination) {
+                                          std::copy(bytes, bytes + length, destination);
+                                      });
+    if (pushed == DeliveryQueue<StillMeta>::Pushed::DroppedFull) {
+        DebugLog(1, L"BufferCB: %d stills wait for the FrameCallback; this one is dropped",
+                 static_cast<int>(kMaxWaitingStills));
+        return false;
+    }
+    return pushed == DeliveryQueue<StillMeta>::Pushed::Queued;
+}
+
+void AwaitStillsAfterClose(unsigned openSerial)
+{
+    t_closedSerial = openSerial;
+    RunOnceUnlocked(AwaitClosedCameraStills);
+}
+
+bool InsideFrameCallback() { return DeliveryThread::InsideCallback(); }
