@@ -5,6 +5,7 @@
 #include "device_notifications.h"
 #include "guarded_call.h"
 #include "host_window_proc.h"
+#include "kept_presenters.h"
 #include "library_state.h"
 #include "library_window.h"
 #include "sample_grabber_callback.h"
@@ -20,6 +21,7 @@ extern "C" int32_t __cdecl InitializeDShow(HWND hostWindow, DeviceStatusCallback
             return Failed(UVCCAM_FAILED, "InitializeDShow", Failure::ComApartment, hr);
         g_pfnDeviceStatusCallback.store(statusCallback);
         g_sampleGrabberCallback.SetFrameCallback(frameCallback);
+        KeepPresenters();
         // The window that takes the removal close and the work that waits for the exports on
         // this thread, whatever the host window's procedures do.
         MakeLibraryWindow();
@@ -35,6 +37,7 @@ extern "C" int32_t __cdecl DeinitializeDShow()
         L"DeinitializeDShow", L"Exception DeinitializeDShow....\r\n", [] { return UVCCAM_OK; },
         []() -> int32_t {
             EndDeviceNotifications();
+            EndKeepingPresenters();
             CoUninitialize();
             return UVCCAM_OK;
         },

@@ -5,6 +5,7 @@
 
 #include "debug_log.h"
 #include "guarded_call.h"
+#include "library_state.h"
 #include "uvccam_ids.h"
 
 namespace {
@@ -53,4 +54,18 @@ DeviceIds LogDeviceIds(const wchar_t *path)
     GetVidPidForDevicePath(path, ids.vendor, ids.product);
     DebugLog(1, L"Vid = %s,Pid = %s\r\n", ids.vendor, ids.product);
     return ids;
+}
+
+bool IsSupportedDevicePath(const wchar_t *path)
+{
+    if (path == nullptr)
+        return false;
+    // The walk's paths carry the markers in lower case, which the cut looks for; they come near
+    // the start of a path, so a cut copy finds them.
+    wchar_t lower[kPathChars] = {};
+    for (size_t i = 0; i + 1 < kPathChars && path[i] != L'\0'; ++i)
+        lower[i] = static_cast<wchar_t>(std::towlower(path[i]));
+    DeviceIds ids;
+    GetVidPidForDevicePath(lower, ids.vendor, ids.product);
+    return IsSupportedIds(ids.vendor, ids.product);
 }

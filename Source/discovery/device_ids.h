@@ -17,6 +17,10 @@ void GetVidPidForDevicePath(const wchar_t *path, wchar_t *vendorId, wchar_t *pro
 // True when both ID texts, in capitals, are the supported camera's.
 bool IsSupportedIds(const wchar_t *vendorId, const wchar_t *productId);
 
+// True when a device path names the supported camera, whatever the letter case of its markers
+// (device-change events write them in capitals). Writes nothing to the debugger output.
+bool IsSupportedDevicePath(const wchar_t *path);
+
 // The IDs of a path read in a device walk, cut and logged as listing and selection log them.
 struct DeviceIds {
     wchar_t vendor[kIdChars] = {};

@@ -10,6 +10,7 @@
 #include "device_ids.h"
 #include "discovery.h"
 #include "guarded_call.h"
+#include "kept_presenters.h"
 #include "video_input_devices.h"
 
 namespace {
@@ -93,6 +94,8 @@ DeviceListEntry *ListSupportedDevices(int32_t *count)
         return Failed<DeviceListEntry *>(nullptr, "GetAvailableDevices", Failure::NoVideoDevice);
 
     *count = g_imonikerIndx_vid;
+    if (g_imonikerIndx_vid > 0) // the renderer's presenter is made while the host chooses
+        MakePresenterAhead();
     DebugLog(1, L"At end g_imonikerIndx_vid=%d\n", g_imonikerIndx_vid);
     return end == WalkEnd::Unreadable ? Failed<DeviceListEntry *>(nullptr, "GetAvailableDevices",
                                                                   Failure::DeviceListUnreadable)

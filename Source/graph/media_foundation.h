@@ -7,10 +7,15 @@
 #include <windows.h>
 #include <unknwn.h>
 
+// Whether a failure to load writes its line: the open's attempt does, the one of a thread that
+// makes a presenter ahead of the open does not (the open tries again and says why).
+enum class FailureLine { Logged, Quiet };
+
 // Loads both DLLs from the system directory and finds the three functions; once found they stay for
 // the life of the process. When something is missing: false, after one line naming the DLL or
-// function and the error code; the next call tries again (the feature may have been installed).
-bool LoadMediaFoundation();
+// function and the error code (none when quiet); the next call tries again (the feature may have
+// been installed).
+bool LoadMediaFoundation(FailureLine line = FailureLine::Logged);
 
 // MFGetService, MFCreateVideoMixer and MFCreateVideoPresenter;
 // HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND) while Media Foundation cannot be loaded.

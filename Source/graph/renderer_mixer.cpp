@@ -6,12 +6,24 @@
 #include <utility>
 
 #include "com_holders.h"
+#include "kept_presenters.h"
 #include "media_foundation.h"
 
 namespace {
 
-ComPtr<IMFTransform> g_pRendererMixer;          // the mixer of the current connection
-ComPtr<IMFVideoPresenter> g_pRendererPresenter; // the open camera's one presenter
+// What the open camera's renderer was given. Never destroyed, like the kept presenters: a camera
+// still open at process exit lets go of nothing under the loader lock.
+struct RendererParts {
+    ComPtr<IMFTransform> mixer;          // the mixer of the current connection
+    ComPtr<IMFVideoPresenter> presenter; // the camera's, one of the kept presenters
+    bool makesItsOwn = false;            // it refused ours: its standard one until the close
+};
+
+RendererParts &Parts()
+{
+    static RendererParts *const parts = new RendererParts;
+    return *parts;
+}
 
 void ReleaseServicePointers(IUnknown *client)
 {
@@ -20,23 +32,25 @@ void ReleaseServicePointers(IUnknown *client)
         lookupClient->ReleaseServicePointers();
 }
 
-// Made at the first build of the open camera; null when the platform cannot make one, and the
-// renderer then makes its own as it always did.
-IMFVideoPresenter *KeptPresenter()
+// At a build: the renderer gets the mixer and the camera's presenter, taken from the kept ones at
+// the camera's first build and replaced once its device is lost. A refused presenter is let go and
+// one fresh one offered; when that is refused too, or none can be made, the renderer makes its
+// own.
+HRESULT InitializeAtBuild(IMFVideoRenderer *videoRenderer, IMFTransform *mixer)
 {
-    if (!g_pRendererPresenter)
-        MfCreateVideoPresenter(nullptr, __uuidof(IDirect3DDevice9), IID_PPV_ARGS(&g_pRendererPresenter));
-    return g_pRendererPresenter.Get();
-}
-
-// Gives the renderer the mixer (null: a default one of its own) and the kept presenter. A
-// renderer that refuses the presenter is given none, and makes its standard one.
-HRESULT InitializeWithKeptPresenter(IMFVideoRenderer *videoRenderer, IMFTransform *mixer)
-{
-    if (IMFVideoPresenter *presenter = KeptPresenter()) {
-        const HRESULT hr = videoRenderer->InitializeRenderer(mixer, presenter);
+    RendererParts &parts = Parts();
+    for (int offer = 0; offer < 2 && !parts.makesItsOwn; ++offer) {
+        if (parts.presenter && PresenterDeviceLost(parts.presenter.Get()))
+            DiscardPresenter(std::move(parts.presenter));
+        if (!parts.presenter)
+            parts.presenter = TakePresenter();
+        if (!parts.presenter)
+            break;
+        const HRESULT hr = videoRenderer->InitializeRenderer(mixer, parts.presenter.Get());
         if (SUCCEEDED(hr))
             return hr;
+        DiscardPresenter(std::move(parts.presenter));
+        parts.makesItsOwn = offer == 1;
     }
     return videoRenderer->InitializeRenderer(mixer, nullptr);
 }
@@ -55,26 +69,34 @@ HRESULT AttachRendererMixer(IBaseFilter *renderer)
     hr = MfCreateVideoMixer(nullptr, __uuidof(IDirect3DDevice9), IID_PPV_ARGS(&mixer));
     if (FAILED(hr))
         return hr;
-    hr = InitializeWithKeptPresenter(videoRenderer.Get(), mixer.Get());
+    hr = InitializeAtBuild(videoRenderer.Get(), mixer.Get());
     if (SUCCEEDED(hr))
-        g_pRendererMixer = std::move(mixer);
+        Parts().mixer = std::move(mixer);
     return hr;
 }
 
 void DetachRendererMixer(IBaseFilter *renderer, IMFVideoDisplayControl *display)
 {
-    if (renderer == nullptr || !g_pRendererMixer)
+    RendererParts &parts = Parts();
+    if (renderer == nullptr || !parts.mixer)
         return;
+    // Null: the renderer's own mixer, and the presenter it made itself when it refused ours. A
+    // renderer that refuses the swap is connected and keeps what it has.
     ComPtr<IMFVideoRenderer> videoRenderer;
     if (FAILED(renderer->QueryInterface(IID_PPV_ARGS(&videoRenderer))) ||
-        FAILED(InitializeWithKeptPresenter(videoRenderer.Get(), nullptr)))
+        FAILED(videoRenderer->InitializeRenderer(nullptr, parts.presenter.Get())))
         return;
     // The renderer let go of the connected mixer; break the references it and the presenter
     // hold on the renderer and on each other, which its own disconnection would have broken.
     // The presenter stays with the renderer for the next connection.
-    ReleaseServicePointers(g_pRendererMixer.Get());
+    ReleaseServicePointers(parts.mixer.Get());
     ReleaseServicePointers(display);
-    g_pRendererMixer.Reset();
+    parts.mixer.Reset();
 }
 
-void ReleaseRendererPresenter() { g_pRendererPresenter.Reset(); }
+void ReleaseRendererPresenter()
+{
+    RendererParts &parts = Parts();
+    GiveBackPresenter(std::move(parts.presenter));
+    parts.makesItsOwn = false;
+}

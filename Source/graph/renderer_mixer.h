@@ -8,10 +8,11 @@
 // mixer, letting the connected one go cleanly. A renderer that refuses a new mixer while
 // connected (Windows' own) is left to disconnect as it always does.
 //
-// A presenter owns a Direct3D 9 device, which takes hundreds of milliseconds to make: the open
-// camera has one, made at its first build and handed to the renderer at every build and at every
-// swap, so a format change or a close makes none. It is released at the close; while no camera is
-// open the library holds no device. A renderer that refuses it makes its standard one.
+// The presenter owns the Direct3D 9 device: the open camera takes one of the kept presenters
+// (kept_presenters.h) at its first build and hands it to the renderer at every build and at every
+// swap, so a format change makes none; the close gives it back for the next open. At each build
+// a presenter whose device was lost is replaced first. One the renderer refuses is replaced by a
+// fresh one; a renderer that refuses that too makes its standard one until the camera's close.
 #pragma once
 
 #include <windows.h>
@@ -21,8 +22,9 @@
 // Gives the renderer the library's mixer; before the renderer's presenter is asked for.
 HRESULT AttachRendererMixer(IBaseFilter *renderer);
 // Before the renderer is disconnected: swaps the connected mixer for a fresh one, the presenter
-// for the kept one. display is the connected presenter's display control, which the caller still
+// for the camera's. display is the connected presenter's display control, which the caller still
 // holds.
 void DetachRendererMixer(IBaseFilter *renderer, IMFVideoDisplayControl *display);
-// At the close of the camera: the library's reference to the kept presenter.
+// At the close of the camera: the camera lets go of its presenter, which is kept for the next
+// open while presenters are kept, and released otherwise.
 void ReleaseRendererPresenter();

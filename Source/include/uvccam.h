@@ -59,6 +59,14 @@
  *    (at most 5 seconds; called inside another export's status callback: once that export
  *    returns), handling the messages other threads send meanwhile.
  *
+ * The video renderer's Direct3D device is made once and kept from open to open until
+ * DeinitializeDShow: after InitializeDShow, the first listing that finds a supported camera, or its
+ * arrival, starts one short-lived thread of the library's that makes it ahead of the open (it
+ * calls none of the host's callbacks, the log callback included: it writes no debugger output),
+ * and an InitializeDevice that comes meanwhile waits for it. Kept while no camera is open, it holds a few megabytes and, under Wine, one
+ * thread of Direct3D's (measured there: 4 MB and one thread, besides Media Foundation's and
+ * Direct3D's DLLs, which stay loaded once loaded, as after any open).
+ *
  * Floating point: every export leaves the calling thread's x87 control word (precision, rounding,
  * exception masks), its x87 exception flags and its SSE control and status register as it found
  * them, although the platform's video renderer changes them while it makes its Direct3D device.
@@ -69,9 +77,10 @@
  * their order. After a failed call, GetLastFailureText says on the same thread what failed.
  *
  * The library needs only the system's own DLLs to load. Media Foundation (MF.dll, EVR.dll), which
- * draws the preview, is loaded at the first InitializeDevice: where it is absent (Windows "N"
- * editions without the Media Feature Pack) cameras are still listed, and InitializeDevice answers
- * 0 with the debugger line "Media Foundation unavailable: ..." naming what is missing.
+ * draws the preview, is loaded at the first InitializeDevice, or by the thread above before it:
+ * where it is absent (Windows "N" editions without the Media Feature Pack) cameras are still
+ * listed, and InitializeDevice answers 0 with the debugger line "Media Foundation unavailable: ..."
+ * naming what is missing.
  */
 #ifndef UVCCAM_H
 #define UVCCAM_H
@@ -308,8 +317,10 @@ UVCCAM_API int32_t UVCCAM_CALL InitializeDShow(HWND hostWindow, DeviceStatusCall
                                                FrameCallback frameCallback);
 
 /* Ends the device-change notifications for good (also when the library's notification thread
- * has not registered yet) and leaves COM on the calling thread. Does not close an open device
- * (call DeinitializeDevice first); the window stays subclassed. 0; -1 on an internal failure.
+ * has not registered yet), lets go of the video renderer's device kept between opens (after the
+ * one being made ahead, if any, is done) and leaves COM on the calling thread. Does not close an
+ * open device (call DeinitializeDevice first, or its device goes at its close); the window stays
+ * subclassed. 0; -1 on an internal failure.
  * Inside the FrameCallback: see Threads above. */
 UVCCAM_API int32_t UVCCAM_CALL DeinitializeDShow(void);
 

@@ -6,8 +6,10 @@
 #include <cwctype>
 
 #include "debug_log.h"
+#include "device_ids.h"
 #include "device_notifications.h"
 #include "guarded_call.h"
+#include "kept_presenters.h"
 #include "library_state.h"
 #include "removal_close.h"
 
@@ -31,6 +33,8 @@ void SendStatus(int32_t status)
 void OnArrival(const DEV_BROADCAST_DEVICEINTERFACE_W *event)
 {
     DebugLog(1, L"DBT_DEVICEARRIVAL dbcc_name=%s\r\n", event->dbcc_name);
+    if (IsSupportedDevicePath(event->dbcc_name)) // its presenter is made while the host hears of it
+        MakePresenterAhead();
     g_iDeviceStatus = UVCCAM_STATUS_DEVICE_ARRIVED;
     SendStatus(UVCCAM_STATUS_DEVICE_ARRIVED);
 }

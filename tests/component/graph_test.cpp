@@ -206,20 +206,6 @@ TEST_F(Graph, OnePresenterServesEveryBuildOfTheOpenCamera)
     }
 }
 
-TEST_F(Graph, TheCloseLetsGoOfThePresenter)
-{
-    const VcamDevice camera = devices.Add(VCAM_MODEL_SUPPORTED);
-    ASSERT_EQ(Open(camera), -1);
-    // (No rebuild here: Wine's renderer keeps a reference of its presenter for every connection
-    // after the first, through the sample allocator of the earlier one, which it never frees.)
-    ComPtr<IUnknown> presenter = Presenter();
-    ASSERT_TRUE(presenter);
-    ASSERT_EQ(DeinitializeDevice(), 0);
-    // The test's reference is the only one left: the presenter and its Direct3D device go with it.
-    presenter->AddRef();
-    EXPECT_EQ(presenter->Release(), 1u);
-}
-
 TEST_F(Graph, ALongFriendlyNameNamesTheCaptureFilterCut)
 {
     const std::wstring name = L"Camera " + std::wstring(293, L'n');

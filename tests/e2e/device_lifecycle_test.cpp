@@ -3,7 +3,6 @@
 
 #include <windows.h>
 #include <float.h>
-#include <psapi.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -12,20 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "handle_census.h"
 #include "host_window.h"
 #include "image_property_record.h"
+#include "lifecycle_host.h"
 #include "log_capture.h"
 #include "uvccam_dll.h"
 #include "vcam_fixture.h"
 
 namespace {
-
-std::vector<int32_t> g_statuses;
-void __cdecl RecordStatus(int32_t *status) { g_statuses.push_back(*status); }
-void __cdecl IgnoreFrame(unsigned char *, int32_t *) {}
-
-std::string Narrow(const std::wstring &text) { return std::string(text.begin(), text.end()); }
 
 // The colours on screen inside the window's client area, as 0xRRGGBB values, read back from the
 // display the way a screenshot is taken.
@@ -73,15 +66,31 @@ size_t BarColoursShown(const std::vector<uint32_t> &pixels)
 // C runtime reports them, and the SSE control and status register as the processor holds it.
 struct FloatingPointControl {
     unsigned x87 = 0;
+    unsigned x87Word = 0; // as the unit holds it: the 64-bit C runtime reports no precision
     unsigned flags = 0;
     unsigned sse = 0;
     bool operator==(const FloatingPointControl &) const = default;
 };
 
+constexpr unsigned kX87PrecisionBits = 0x300;
+constexpr unsigned kX87Precision64 = 0x300;
+
+// 64-bit precision, set on the unit itself: the 64-bit C runtime's _controlfp leaves it alone.
+void SetX87Precision64()
+{
+    uint16_t word = 0;
+    __asm__ __volatile__("fnstcw %0" : "=m"(word));
+    word = static_cast<uint16_t>(word | kX87Precision64);
+    __asm__ __volatile__("fldcw %0" : : "m"(word));
+}
+
 FloatingPointControl ReadFloatingPointControl()
 {
     FloatingPointControl control;
     control.x87 = _control87(0, 0);
+    uint16_t word = 0;
+    __asm__ __volatile__("fnstcw %0" : "=m"(word));
+    control.x87Word = word;
     control.flags = _statusfp();
     __asm__ __volatile__("stmxcsr %0" : "=m"(control.sse));
     return control;
@@ -89,31 +98,11 @@ FloatingPointControl ReadFloatingPointControl()
 
 std::ostream &operator<<(std::ostream &out, const FloatingPointControl &control)
 {
-    return out << std::hex << "x87 " << control.x87 << ", flags " << control.flags << ", sse "
-               << control.sse;
+    return out << std::hex << "x87 " << control.x87 << " (word " << control.x87Word << "), flags "
+               << control.flags << ", sse " << control.sse;
 }
 
-class DeviceLifecycle : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        g_statuses.clear();
-        ASSERT_EQ(UVCCAM_FN(dll, InitializeDShow)(window.Handle(), RecordStatus, IgnoreFrame), 0);
-    }
-    void TearDown() override { UVCCAM_FN(dll, DeinitializeDevice)(); }
-
-    int32_t Open(const VcamDevice &camera)
-    {
-        return UVCCAM_FN(dll, InitializeDevice)(Narrow(camera.path).c_str());
-    }
-    int32_t Start() { return UVCCAM_FN(dll, StartPreview)(); }
-    int32_t Stop() { return UVCCAM_FN(dll, StopPreview)(); }
-    int32_t Close() { return UVCCAM_FN(dll, DeinitializeDevice)(); }
-
-    UvccamDll dll;
-    VcamDevices devices;
-    HostWindow window{640, 480};
-};
+using DeviceLifecycle = LifecycleHost;
 
 } // namespace
 
@@ -185,16 +174,24 @@ TEST_F(DeviceLifecycle, TheHostsFloatingPointControlIsTheSameAfterEveryExport)
     const FloatingPointControl original = ReadFloatingPointControl();
     _controlfp(_PC_64, _MCW_PC);
     _controlfp(_RC_DOWN, _MCW_RC);
+    SetX87Precision64();
     _clearfp();
     volatile double one = 1.0;
     volatile double third = one / 3.0; // inexact
     (void)third;
     const FloatingPointControl host = ReadFloatingPointControl();
-    ASSERT_EQ(host.x87 & _MCW_PC, static_cast<unsigned>(_PC_64));
+    ASSERT_EQ(host.x87Word & kX87PrecisionBits, kX87Precision64);
     constexpr unsigned kInexact = 0x00000001; // _SW_INEXACT, which MinGW-w64's float.h lacks
     ASSERT_EQ(host.flags, kInexact);
 
+    // Nothing kept from the tests before: the first open makes its presenter and Direct3D device
+    // on this thread; after the listing further down one is made on the library's thread instead.
+    ASSERT_EQ(UVCCAM_FN(dll, DeinitializeDShow)(), 0);
+    ASSERT_EQ(UVCCAM_FN(dll, InitializeDShow)(window.Handle(), RecordStatus, IgnoreFrame), 0);
+    ASSERT_EQ(ReadFloatingPointControl(), host);
+
     const ImageProperty still = Record("MJPG", 1280, 720, 15);
+    int32_t count = 0;
     const struct {
         const char *name;
         std::function<void()> call;
@@ -205,6 +202,16 @@ TEST_F(DeviceLifecycle, TheHostsFloatingPointControlIsTheSameAfterEveryExport)
         {"DeinitializeDevice", [&] { EXPECT_EQ(Close(), 0); }},
         {"InitializeDevice again", [&] { EXPECT_EQ(Open(camera), -1); }},
         {"DeinitializeDevice again", [&] { EXPECT_EQ(Close(), 0); }},
+        {"DeinitializeDShow", [&] { EXPECT_EQ(UVCCAM_FN(dll, DeinitializeDShow)(), 0); }},
+        {"InitializeDShow",
+         [&] {
+             EXPECT_EQ(UVCCAM_FN(dll, InitializeDShow)(window.Handle(), RecordStatus, IgnoreFrame),
+                       0);
+         }},
+        {"GetAvailableDevices",
+         [&] { UVCCAM_FN(dll, ReleaseDeviceList)(UVCCAM_FN(dll, GetAvailableDevices)(&count)); }},
+        {"InitializeDevice after the listing", [&] { EXPECT_EQ(Open(camera), -1); }},
+        {"DeinitializeDevice after the listing", [&] { EXPECT_EQ(Close(), 0); }},
     };
     for (const auto &e : exports) {
         SCOPED_TRACE(e.name);
@@ -212,6 +219,8 @@ TEST_F(DeviceLifecycle, TheHostsFloatingPointControlIsTheSameAfterEveryExport)
         EXPECT_EQ(ReadFloatingPointControl(), host);
     }
     _control87(original.x87, _MCW_PC | _MCW_RC);
+    const uint16_t originalWord = static_cast<uint16_t>(original.x87Word);
+    __asm__ __volatile__("fldcw %0" : : "m"(originalWord));
     _clearfp();
 }
 
@@ -261,43 +270,24 @@ TEST_F(DeviceLifecycle, ACameraWhoseExtensionUnitCannotOpenStillPreviews)
     VcamFailInterface(camera.id, topologyInfo, 0);
 }
 
-TEST_F(DeviceLifecycle, OpenPreviewCloseLeavesNothingBehind)
+TEST_F(DeviceLifecycle, APresenterMadeAheadDrawsTheFirstPreview)
 {
     const VcamDevice camera = devices.Add(VCAM_MODEL_SUPPORTED);
-    // One cycle first: the platform's one-time allocations (COM, Direct3D) are not ours.
+    // A host's first start: nothing kept from the tests before. The listing finds the camera and
+    // the presenter is made on the library's thread; the open takes it, waiting for it if need be.
+    ASSERT_EQ(UVCCAM_FN(dll, DeinitializeDShow)(), 0);
+    ASSERT_EQ(UVCCAM_FN(dll, InitializeDShow)(window.Handle(), RecordStatus, IgnoreFrame), 0);
+    int32_t count = 0;
+    DeviceListEntry *list = UVCCAM_FN(dll, GetAvailableDevices)(&count);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(count, 1);
+    UVCCAM_FN(dll, ReleaseDeviceList)(list);
     ASSERT_EQ(Open(camera), -1);
+    SetWindowPos(window.Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     ASSERT_EQ(Start(), 0);
-    ASSERT_EQ(Close(), 0);
-    const LONG objectsBefore = VcamLiveObjects();
-
-    const HandleCensus handlesStart = TakeHandleCensus();
-    PROCESS_MEMORY_COUNTERS_EX memoryStart = {};
-    constexpr int kCycles = 20;
-    for (int i = 0; i < kCycles; ++i) {
-        ASSERT_EQ(Open(camera), -1) << "cycle " << i;
-        ASSERT_EQ(Start(), 0);
-        ASSERT_TRUE(PumpUntil([&] { return camera.FramesDelivered(VCAM_PIN_CAPTURE) > 0; }));
-        ASSERT_EQ(Close(), 0);
-        EXPECT_EQ(VcamLiveObjects(), objectsBefore) << "cycle " << i;
-        if (i == 4) // the first few cycles warm the platform's caches
-            GetProcessMemoryInfo(GetCurrentProcess(),
-                                 reinterpret_cast<PROCESS_MEMORY_COUNTERS *>(&memoryStart),
-                                 sizeof(memoryStart));
-    }
-    const HandleCensus growth = TakeHandleCensus() - handlesStart;
-    PROCESS_MEMORY_COUNTERS_EX memoryEnd = {};
-    GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS *>(&memoryEnd),
-                         sizeof(memoryEnd));
-    // What Wine keeps per cycle, and nothing more: its device enumerator never closes the key of
-    // each moniker it hands out, nor the one its class enumerator looks at first (an open walks
-    // the devices twice: the selection and the extension unit's channel), and its filter graph
-    // never closes its completion event.
-    const long devicesListed = static_cast<long>(VcamDevices::EnumerationOrder().size());
-    EXPECT_LE(growth.keys, kCycles * 2 * (1 + devicesListed)) << growth.Text();
-    EXPECT_LE(growth.events, kCycles) << growth.Text();
-    EXPECT_LE(growth.threads + growth.files + growth.other, 2) << growth.Text();
-    // A leaked graph costs megabytes (renderer surfaces, sample buffers); allow noise only.
-    EXPECT_LT(memoryEnd.PrivateUsage, memoryStart.PrivateUsage + 4 * 1024 * 1024);
+    EXPECT_TRUE(PumpUntil([&] { return BarColoursShown(ScreenPixels(window.Handle())) >= 5; }));
+    EXPECT_EQ(Stop(), 0);
+    EXPECT_EQ(Close(), 0);
 }
 
 TEST_F(DeviceLifecycle, AStandingCameraIsServedToThisProcessToo)

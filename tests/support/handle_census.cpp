@@ -1,6 +1,8 @@
 #include "handle_census.h"
 
 #include <winternl.h>
+#include <psapi.h>
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cwchar>
@@ -66,4 +68,27 @@ HandleCensus operator-(const HandleCensus &after, const HandleCensus &before)
     growth.threads = after.threads - before.threads;
     growth.other = after.other - before.other;
     return growth;
+}
+
+long ThreadsOfThisProcess()
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return -1;
+    long threads = 0;
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+        threads += entry.th32OwnerProcessID == GetCurrentProcessId() ? 1 : 0;
+    CloseHandle(snapshot);
+    return threads;
+}
+
+int64_t PrivateBytesOfThisProcess()
+{
+    PROCESS_MEMORY_COUNTERS counters = {};
+    counters.cb = sizeof(counters);
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters)))
+        return -1;
+    return static_cast<int64_t>(counters.PagefileUsage);
 }

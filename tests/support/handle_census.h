@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 
 struct HandleCensus {
@@ -22,3 +23,10 @@ HandleCensus TakeHandleCensus();
 
 // after - before, kind by kind.
 HandleCensus operator-(const HandleCensus &after, const HandleCensus &before);
+
+// The threads this process runs now: a count of threads, not of handles to them.
+long ThreadsOfThisProcess();
+
+// The private memory this process has committed (its commit charge), in bytes. PrivateUsage is
+// documented as the same value, but Wine 8 answers 0 for it and fills PagefileUsage.
+int64_t PrivateBytesOfThisProcess();
