@@ -56,6 +56,8 @@ void PrintGrowth(const char *what, int cycles, const Footprint &start, const Foo
 TEST_F(LifecycleGrowth, OpenPreviewCloseCyclesLeaveOnlyWhatThePlatformKeeps)
 {
     const VcamDevice camera = devices.Add(VCAM_MODEL_SUPPORTED);
+    // Speed: a thousand cycles need no sensor start-up delay, and nothing here is timed by it.
+    ASSERT_EQ(VcamSetStartupDelay(camera.id, 0), 0);
     // A few cycles first: the platform's one-time allocations (COM, Direct3D, the kept
     // presenter) are not growth.
     for (int i = 0; i < 3; ++i) {
@@ -93,6 +95,7 @@ TEST_F(LifecycleGrowth, OpenPreviewCloseCyclesLeaveOnlyWhatThePlatformKeeps)
 TEST_F(LifecycleGrowth, FormatChangesLeaveOnlyTheRenderersSampleAllocators)
 {
     const VcamDevice camera = devices.Add(VCAM_MODEL_SUPPORTED);
+    ASSERT_EQ(VcamSetStartupDelay(camera.id, 0), 0); // speed, as above
     const ImageProperty stills[] = {Record("MJPG", 640, 480, 15), Record("MJPG", 1280, 720, 15)};
     // Ten format changes to each open, the camera closed and opened again in between: a
     // presenter, device or graph left behind by either would show.
