@@ -24,7 +24,7 @@ namespace {
 void StopGraphQuietly()
 {
     ComPtr<IMediaControl> control;
-    if (g_pGraph && SUCCEEDED(g_pGraph.As(&control)))
+    if (camera.pGraph && SUCCEEDED(camera.pGraph.As(&control)))
         control->Stop();
 }
 
@@ -32,42 +32,42 @@ void StopGraphQuietly()
 void ReleaseDevice()
 {
     StopGraphQuietly();
-    g_bPreviewRunning = false;
-    g_bDeviceRemoved = false;
+    camera.bPreviewRunning = false;
+    camera.bDeviceRemoved = false;
     ReleaseGraphObjects();
-    g_pDeviceMoniker.Reset();
+    camera.pDeviceMoniker.Reset();
     DeinitExtUnit();
-    g_bExtensionUnitReady = false;
-    g_bDeviceOpen = false;
+    camera.bExtensionUnitReady = false;
+    camera.bDeviceOpen = false;
     CoUninitialize();
     // Stills and frames the camera delivered before its graph stopped still reach the host,
     // before the close returns to it.
-    AwaitStillsAfterClose(g_deviceOpenSerial.load());
-    AwaitFramesAfterClose(g_deviceOpenSerial.load());
+    AwaitStillsAfterClose(camera.deviceOpenSerial.load());
+    AwaitFramesAfterClose(camera.deviceOpenSerial.load());
 }
 
 int32_t OpenSequence()
 {
-    g_bDeviceOpen = false;
+    camera.bDeviceOpen = false;
     WriteDirect(L"InitDShow....\r\n");
-    std::wmemset(g_szDevicePath, L'\0', kPathChars);
-    g_bExtensionUnitReady = false;
+    std::wmemset(camera.szDevicePath, L'\0', kPathChars);
+    camera.bExtensionUnitReady = false;
     // A removal heard before this open (also one whose device the host closed inside its status
     // callback) says nothing about this device: its StopPreview reports status 4 again.
-    g_bDeviceRemoved = false;
-    ++g_deviceOpenSerial;
-    g_deviceOwnerThread = GetCurrentThreadId();
-    g_hOpenerWnd = ThisThreadLibraryWindow();
+    camera.bDeviceRemoved = false;
+    ++camera.deviceOpenSerial;
+    camera.deviceOwnerThread = GetCurrentThreadId();
+    camera.hOpenerWnd = ThisThreadLibraryWindow();
 
     // A reference of its own: a later listing or selection lets go of the selection's moniker.
-    g_pDeviceMoniker = g_pSelectedMoniker;
+    camera.pDeviceMoniker = g_pSelectedMoniker;
     HRESULT hr = InitCapFilters();
     if (FAILED(hr)) {
         // Nothing of a failed open stays alive: the camera's filter is let go at once.
         WriteDirect(L"InitCapFilters Failed....\r\n");
         RecordFailure(nullptr, Failure::CameraFilter, hr);
         ReleaseGraphObjects();
-        g_pDeviceMoniker.Reset();
+        camera.pDeviceMoniker.Reset();
         return hr;
     }
     WriteDirect(L"InitCapFilters Passed....\r\n");
@@ -77,18 +77,18 @@ int32_t OpenSequence()
         WriteDirect(L"BuildPreviewGraph Failed....\r\n");
         RecordFailure(nullptr, Failure::PreviewGraph, hr);
         ReleaseGraphObjects();
-        g_pDeviceMoniker.Reset();
-        g_bDeviceOpen = false;
+        camera.pDeviceMoniker.Reset();
+        camera.bDeviceOpen = false;
         return hr;
     }
 
-    GetDevicePathForMoniker(g_szDevicePath);
+    GetDevicePathForMoniker(camera.szDevicePath);
     WriteDirect(L"InitExtensionUnit Dshow....\r\n");
-    if (InitExtensionUnit(g_szDevicePath)) {
+    if (InitExtensionUnit(camera.szDevicePath)) {
         WriteDirect(L"InitExtensionUnit success....\r\n");
-        g_bExtensionUnitReady = true;
+        camera.bExtensionUnitReady = true;
     }
-    g_bDeviceOpen = true;
+    camera.bDeviceOpen = true;
     return hr >= 0 ? 0 : hr;
 }
 
@@ -97,7 +97,7 @@ void CloseSequence()
     WriteDirect(L"DeInitDShow....\r\n");
     // The device is still open here, so StopPreview does its work and reports status 4 unless
     // the close follows a removal.
-    if (g_iDeviceStatus.load() == UVCCAM_STATUS_PREVIEW_STARTED || g_bDeviceRemoved.load())
+    if (g_iDeviceStatus.load() == UVCCAM_STATUS_PREVIEW_STARTED || camera.bDeviceRemoved.load())
         StopPreview();
     // A preview whose status was overwritten since it started (an arrival reports 0) still runs
     // here: it stops without a word to the host, so the graph never comes apart while streaming
@@ -122,13 +122,13 @@ void DeInitDShow()
 
 void MarkDeviceClosed()
 {
-    g_bDeviceOpen = false;
-    g_bPreviewRunning = false;
-    g_bExtensionUnitReady = false;
+    camera.bDeviceOpen = false;
+    camera.bPreviewRunning = false;
+    camera.bExtensionUnitReady = false;
     // The graph is released on its own thread, at that thread's next export or drain, unless
     // another camera has been opened by then.
-    const HandOverTarget device{g_deviceOwnerThread.load(), g_hOpenerWnd.load()};
-    HandOver(device, g_deviceOpenSerial.load(), [] {
+    const HandOverTarget device{camera.deviceOwnerThread.load(), camera.hOpenerWnd.load()};
+    HandOver(device, camera.deviceOpenSerial.load(), [] {
         CatchLogged(L"Exception DeInitshow....\r\n", 0, [] {
             ReleaseDevice();
             return 0;
@@ -144,7 +144,7 @@ extern "C" int32_t __cdecl InitializeDevice(const char *devicePath)
     return GuardedCall(L"Exception InitializeDevice...\r\n", UVCCAM_DEVICE_OPEN_FAILED,
                        [&]() -> int32_t {
                            // Another open is refused without looking at the path.
-                           if (g_bDeviceOpen.load())
+                           if (camera.bDeviceOpen.load())
                                return UVCCAM_DEVICE_READY;
                            if (EnumerateVideoDevices(devicePath) != 0)
                                return Failed(UVCCAM_DEVICE_OPEN_FAILED, "InitializeDevice",
@@ -155,7 +155,7 @@ extern "C" int32_t __cdecl InitializeDevice(const char *devicePath)
                                              Failure::CameraOpen);
                            }
                            DebugLog(1, L"InitializeDevice passed\r\n");
-                           return g_bExtensionUnitReady.load()
+                           return camera.bExtensionUnitReady.load()
                                       ? UVCCAM_DEVICE_READY
                                       : Failed(UVCCAM_DEVICE_OPEN_FAILED, "InitializeDevice",
                                                Failure::VendorChannelUnreachable);
@@ -166,9 +166,9 @@ extern "C" int32_t __cdecl DeinitializeDevice()
 {
     return GraphExport(
         L"DeinitializeDevice", L"Exception DeinitializeDevice...\r\n",
-        [] { return g_bDeviceOpen.load() ? UVCCAM_OK : UVCCAM_NO_DEVICE; },
+        [] { return camera.bDeviceOpen.load() ? UVCCAM_OK : UVCCAM_NO_DEVICE; },
         []() -> int32_t {
-            if (!g_bDeviceOpen.load())
+            if (!camera.bDeviceOpen.load())
                 return Failed(UVCCAM_NO_DEVICE, "DeinitializeDevice", Failure::NoDevice);
             DeInitDShow();
             return UVCCAM_OK;

@@ -15,15 +15,15 @@ namespace {
 int32_t RunPreview()
 {
     WriteDirect(L"StartPreview ++\r\n");
-    if (!g_bDeviceOpen.load())
+    if (!camera.bDeviceOpen.load())
         return Failed(UVCCAM_NO_DEVICE, "StartPreview", Failure::NoDevice);
     if (g_pfnDeviceStatusCallback.load() == nullptr)
         return Failed(UVCCAM_MISSING, "StartPreview", Failure::NoStatusCallback);
-    if (!g_pGraph)
+    if (!camera.pGraph)
         return UVCCAM_OK;
 
     ComPtr<IMediaControl> control;
-    HRESULT hr = g_pGraph.As(&control);
+    HRESULT hr = camera.pGraph.As(&control);
     if (FAILED(hr)) {
         DebugLog(1, L"Error %x: Cannot run preview graph", static_cast<unsigned>(hr));
         return Failed(UVCCAM_FAILED, "StartPreview", Failure::PreviewRun, hr);
@@ -41,7 +41,7 @@ int32_t RunPreview()
         return Failed(UVCCAM_FAILED, "StartPreview", Failure::PreviewRun, hr);
     }
     WriteDirect(L"StartPreview Succeed ++\r\n");
-    g_bPreviewRunning = true;
+    camera.bPreviewRunning = true;
     NotifyHostStatus(UVCCAM_STATUS_PREVIEW_STARTED);
     g_iDeviceStatus = UVCCAM_STATUS_PREVIEW_STARTED;
 
@@ -53,15 +53,15 @@ int32_t RunPreview()
 
 int32_t HaltPreview()
 {
-    if (!g_bDeviceOpen.load())
+    if (!camera.bDeviceOpen.load())
         return Failed(UVCCAM_NO_DEVICE, "StopPreview", Failure::NoDevice);
-    if (!g_bPreviewRunning.load())
+    if (!camera.bPreviewRunning.load())
         return Failed(UVCCAM_NOT_RUNNING, "StopPreview", Failure::PreviewNotRunning);
-    if (!g_pGraph)
+    if (!camera.pGraph)
         return UVCCAM_OK;
 
     ComPtr<IMediaControl> control;
-    if (FAILED(g_pGraph.As(&control))) {
+    if (FAILED(camera.pGraph.As(&control))) {
         WriteDirect(L"StopPreview Failed ++\r\n");
         return Failed(UVCCAM_FAILED, "StopPreview", Failure::PreviewStop);
     }
@@ -73,9 +73,9 @@ int32_t HaltPreview()
     HRESULT stopped = running ? control->Stop() : S_OK;
     control.Reset();
     WriteDirect(L"StopPreview stop success \r\n");
-    g_bPreviewRunning = false;
+    camera.bPreviewRunning = false;
     // After a removal the host has been told already (status 1 or 2).
-    if (!g_bDeviceRemoved.load())
+    if (!camera.bDeviceRemoved.load())
         NotifyHostStatus(UVCCAM_STATUS_PREVIEW_STOPPED);
     g_iDeviceStatus = UVCCAM_STATUS_PREVIEW_STOPPED;
     InvalidateRect(g_hHostWnd.load()->window, nullptr, TRUE);
@@ -92,13 +92,13 @@ int32_t SetVideoWindowPosition(int32_t width, int32_t height)
 {
     return CatchLogged(L"Exception SetVideoWindowPosition...\r\n", UVCCAM_FAILED,
                        [&]() -> int32_t {
-                           if (!g_bDeviceOpen.load())
+                           if (!camera.bDeviceOpen.load())
                                return UVCCAM_NO_DEVICE;
-                           if (!g_pDisplayControl)
+                           if (!camera.pDisplayControl)
                                return UVCCAM_FAILED;
                            MFVideoNormalizedRect source = {0.0f, 0.0f, 1.0f, 1.0f};
                            RECT target = {0, 0, width, height};
-                           HRESULT hr = g_pDisplayControl->SetVideoPosition(&source, &target);
+                           HRESULT hr = camera.pDisplayControl->SetVideoPosition(&source, &target);
                            if (FAILED(hr))
                                DebugLog(1, L"SetVideoPosition failed 0x%x %d",
                                         static_cast<unsigned>(hr),
@@ -117,8 +117,8 @@ extern "C" int32_t __cdecl StopPreview()
     return GraphExport(
         L"StopPreview", L"Exception StopPreview....\r\n",
         [] {
-            return !g_bDeviceOpen.load()       ? UVCCAM_NO_DEVICE
-                   : !g_bPreviewRunning.load() ? UVCCAM_NOT_RUNNING
+            return !camera.bDeviceOpen.load()       ? UVCCAM_NO_DEVICE
+                   : !camera.bPreviewRunning.load() ? UVCCAM_NOT_RUNNING
                                                : UVCCAM_OK;
         },
         HaltPreview);

@@ -97,7 +97,7 @@ ComPtr<ISampleGrabberCB> MakeFrameGrabberCallback()
 {
     ComPtr<ISampleGrabberCB> callback;
     if (const std::shared_ptr<FrameSink> &sink = TheSubscription().sink)
-        callback.Attach(new FrameGrabberCallback(sink, g_deviceOpenSerial.load()));
+        callback.Attach(new FrameGrabberCallback(sink, camera.deviceOpenSerial.load()));
     return callback;
 }
 

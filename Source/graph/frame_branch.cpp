@@ -18,8 +18,8 @@ namespace {
 constexpr long kSampleCallback = 0; // ISampleGrabber::SetCallback: call SampleCB
 
 // The branch's filters, held while it is in the graph.
-ComPtr<IBaseFilter> g_pFrameGrabberFilter;
-ComPtr<IBaseFilter> g_pFrameNullRenderer;
+ComPtr<IBaseFilter> camera.pFrameGrabberFilter;
+ComPtr<IBaseFilter> camera.pFrameNullRenderer;
 
 // The type the branch's grabber takes: any the camera gives, or the RGB the host asked for.
 void RequestType(ISampleGrabber *grabber, int32_t format)
@@ -35,16 +35,16 @@ void RequestType(ISampleGrabber *grabber, int32_t format)
 
 HRESULT ConnectBranch(int32_t format)
 {
-    HRESULT hr = CreateGraphObject(CLSID_SampleGrabber, g_pFrameGrabberFilter);
+    HRESULT hr = CreateGraphObject(CLSID_SampleGrabber, camera.pFrameGrabberFilter);
     if (SUCCEEDED(hr))
-        hr = CreateGraphObject(CLSID_NullRenderer, g_pFrameNullRenderer);
+        hr = CreateGraphObject(CLSID_NullRenderer, camera.pFrameNullRenderer);
     if (SUCCEEDED(hr))
-        hr = g_pGraph->AddFilter(g_pFrameGrabberFilter.Get(), L"Frame Grabber");
+        hr = camera.pGraph->AddFilter(camera.pFrameGrabberFilter.Get(), L"Frame Grabber");
     if (SUCCEEDED(hr))
-        hr = g_pGraph->AddFilter(g_pFrameNullRenderer.Get(), L"Frame Null Renderer");
+        hr = camera.pGraph->AddFilter(camera.pFrameNullRenderer.Get(), L"Frame Null Renderer");
     ComPtr<ISampleGrabber> grabber;
     if (SUCCEEDED(hr))
-        hr = g_pFrameGrabberFilter.As(&grabber);
+        hr = camera.pFrameGrabberFilter.As(&grabber);
     ComPtr<ISampleGrabberCB> callback = MakeFrameGrabberCallback();
     if (SUCCEEDED(hr) && !callback)
         hr = E_UNEXPECTED;
@@ -57,18 +57,18 @@ HRESULT ConnectBranch(int32_t format)
     // The Smart Tee's capture output: once its preview output is connected, the only one left.
     ComPtr<IPin> capture;
     if (SUCCEEDED(hr))
-        hr = g_pBuilder->FindPin(g_pSmartTee.Get(), PINDIR_OUTPUT, nullptr, nullptr, TRUE, 0,
+        hr = camera.pBuilder->FindPin(camera.pSmartTee.Get(), PINDIR_OUTPUT, nullptr, nullptr, TRUE, 0,
                                  &capture);
     if (SUCCEEDED(hr))
-        hr = g_pBuilder->RenderStream(nullptr, nullptr, capture.Get(), g_pFrameGrabberFilter.Get(),
-                                      g_pFrameNullRenderer.Get());
+        hr = camera.pBuilder->RenderStream(nullptr, nullptr, capture.Get(), camera.pFrameGrabberFilter.Get(),
+                                      camera.pFrameNullRenderer.Get());
     if (FAILED(hr))
         return hr;
     AM_MEDIA_TYPE connected = {};
     if (SUCCEEDED(grabber->GetConnectedMediaType(&connected))) {
         ComPtr<IAMDroppedFrames> drops;
-        if (g_pCameraCapturePin)
-            g_pCameraCapturePin.As(&drops);
+        if (camera.pCameraCapturePin)
+            camera.pCameraCapturePin.As(&drops);
         FrameBranchConnected(connected, drops.Get());
         FreeMediaTypeContents(connected);
     }
@@ -81,7 +81,7 @@ void BuildFrameBranch()
 {
     CatchLogged(L"Exception BuildFrameBranch...\r\n", 0, [] {
         const FrameBranchRequest request = FrameBranchWanted();
-        if (!request.wanted || !g_pGraph || !g_pSmartTee)
+        if (!request.wanted || !camera.pGraph || !camera.pSmartTee)
             return 0;
         const HRESULT hr = ConnectBranch(request.format);
         // A branch that does not connect leaves the preview as it is: the host's frames stay away
@@ -98,6 +98,6 @@ void BuildFrameBranch()
 void TearDownFrameBranch()
 {
     FrameBranchGone();
-    g_pFrameGrabberFilter.Reset();
-    g_pFrameNullRenderer.Reset();
+    camera.pFrameGrabberFilter.Reset();
+    camera.pFrameNullRenderer.Reset();
 }

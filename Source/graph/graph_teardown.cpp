@@ -38,15 +38,15 @@ void ReleaseWithLine(ComPtr<T> &variable, const wchar_t *line)
 void RemoveUnconnectedFilters()
 {
     ComPtr<IEnumFilters> filters;
-    if (FAILED(g_pGraph->EnumFilters(&filters)) || !filters)
+    if (FAILED(camera.pGraph->EnumFilters(&filters)) || !filters)
         return;
     std::vector<ComPtr<IBaseFilter>> others; // removed after the walk: removing changes the list
     ComPtr<IBaseFilter> filter;
     while (filters->Next(1, filter.ReleaseAndGetAddressOf(), nullptr) == S_OK)
-        if (filter && filter.Get() != g_pCaptureFilter.Get())
+        if (filter && filter.Get() != camera.pCaptureFilter.Get())
             others.push_back(filter);
     for (const ComPtr<IBaseFilter> &other : others)
-        g_pGraph->RemoveFilter(other.Get());
+        camera.pGraph->RemoveFilter(other.Get());
 }
 
 } // namespace
@@ -77,9 +77,9 @@ void NukeDownstream(IBaseFilter *filter)
             if (peerInfo.info.dir == PINDIR_INPUT) {
                 DebugLog(1, L"pininfo.pFilter released\r\n");
                 NukeDownstream(peerInfo.info.pFilter);
-                g_pGraph->Disconnect(peer.Get());
-                g_pGraph->Disconnect(pin.Get());
-                g_pGraph->RemoveFilter(peerInfo.info.pFilter);
+                camera.pGraph->Disconnect(peer.Get());
+                camera.pGraph->Disconnect(pin.Get());
+                camera.pGraph->RemoveFilter(peerInfo.info.pFilter);
             }
         }
         return 0;
@@ -89,28 +89,28 @@ void NukeDownstream(IBaseFilter *filter)
 void FreeBaseFilters()
 {
     WriteDirect(L"FreeBaseFilters++ \r\n");
-    g_pDisplayControl.Reset();
-    ReleaseWithLine(g_pSmartTee, L"FreeBaseFilters:: g_pSmartTee \r\n");
-    ReleaseWithLine(g_pStillCapturePin, L"FreeBaseFilters:: g_pStillCapturePin \r\n");
-    ReleaseWithLine(g_pSmartTeePin, L"FreeBaseFilters:: g_pSmartTeePin\r\n");
-    ReleaseWithLine(g_pCameraCapturePin, L"FreeBaseFilters:: g_pCameraCapturePin \r\n");
+    camera.pDisplayControl.Reset();
+    ReleaseWithLine(camera.pSmartTee, L"FreeBaseFilters:: camera.pSmartTee \r\n");
+    ReleaseWithLine(camera.pStillCapturePin, L"FreeBaseFilters:: camera.pStillCapturePin \r\n");
+    ReleaseWithLine(camera.pSmartTeePin, L"FreeBaseFilters:: camera.pSmartTeePin\r\n");
+    ReleaseWithLine(camera.pCameraCapturePin, L"FreeBaseFilters:: camera.pCameraCapturePin \r\n");
 }
 
 void TearDownGraph()
 {
     CatchLogged(L"Exception TearDownGraph...\r\n", 0, [] {
-        DetachRendererMixer(g_pVideoRenderer.Get(), g_pDisplayControl.Get());
-        if (g_pCaptureFilter && g_pGraph) {
-            NukeDownstream(g_pCaptureFilter.Get());
+        DetachRendererMixer(camera.pVideoRenderer.Get(), camera.pDisplayControl.Get());
+        if (camera.pCaptureFilter && camera.pGraph) {
+            NukeDownstream(camera.pCaptureFilter.Get());
             RemoveUnconnectedFilters();
         }
         // The system capture graph builder keeps no filters of its own to drop.
         FreeBaseFilters();
         TearDownFrameBranch();
-        if (g_dwRotRegister != 0) {
+        if (camera.dwRotRegister != 0) {
             DebugLog(1, L"Removing Graph from ROT\n");
-            RevokeGraphFromRot(g_dwRotRegister);
-            g_dwRotRegister = 0;
+            RevokeGraphFromRot(camera.dwRotRegister);
+            camera.dwRotRegister = 0;
         }
         return 0;
     });
@@ -120,15 +120,15 @@ void FreeCapFilters()
 {
     CatchLogged(L"Exception FreeCapFilters...\r\n", 0, [] {
         // Releasing the graph disconnects whatever is still connected.
-        DetachRendererMixer(g_pVideoRenderer.Get(), g_pDisplayControl.Get());
+        DetachRendererMixer(camera.pVideoRenderer.Get(), camera.pDisplayControl.Get());
         ReleaseRendererPresenter();
         TearDownFrameBranch();
-        g_pSmartTee.Reset();
-        g_pCaptureFilter.Reset();
-        g_pVSC.Reset();
-        g_pSSC.Reset();
-        g_pGraph.Reset();
-        g_pBuilder.Reset();
+        camera.pSmartTee.Reset();
+        camera.pCaptureFilter.Reset();
+        camera.pVSC.Reset();
+        camera.pSSC.Reset();
+        camera.pGraph.Reset();
+        camera.pBuilder.Reset();
         return 0;
     });
 }
@@ -137,11 +137,11 @@ void ReleaseGraphObjects()
 {
     TearDownGraph();
     FreeCapFilters();
-    g_pVideoControl.Reset();
-    g_pCameraControl.Reset();
-    g_pVideoProcAmp.Reset();
-    g_pGrabberFilter.Reset();
-    g_pNullRenderer.Reset();
-    g_pVideoRenderer.Reset();
-    g_pGrabber.Reset();
+    camera.pVideoControl.Reset();
+    camera.pCameraControl.Reset();
+    camera.pVideoProcAmp.Reset();
+    camera.pGrabberFilter.Reset();
+    camera.pNullRenderer.Reset();
+    camera.pVideoRenderer.Reset();
+    camera.pGrabber.Reset();
 }

@@ -45,12 +45,12 @@ void OnRemoval(const DEV_BROADCAST_DEVICEINTERFACE_W *event)
     unsigned openSerial = 0;
     {
         ApiLockGuard lock(ApiLock());
-        openSerial = g_deviceOpenSerial.load();
+        openSerial = camera.deviceOpenSerial.load();
         wchar_t removed[kPathChars] = {};
         CopyPath(removed, event->dbcc_name);
         ToCapitals(removed);
-        ToCapitals(g_szDevicePath); // the kept path stays in capitals
-        if (g_szDevicePath[0] != L'\0' && std::wcscmp(removed, g_szDevicePath) == 0)
+        ToCapitals(camera.szDevicePath); // the kept path stays in capitals
+        if (camera.szDevicePath[0] != L'\0' && std::wcscmp(removed, camera.szDevicePath) == 0)
             status = UVCCAM_STATUS_OPEN_DEVICE_REMOVED;
         g_iDeviceStatus = status;
     }
@@ -59,9 +59,9 @@ void OnRemoval(const DEV_BROADCAST_DEVICEINTERFACE_W *event)
         // A camera the host opened while handling the message is not the one this removal
         // found: the removal says nothing about it.
         ApiLockGuard lock(ApiLock());
-        if (g_deviceOpenSerial.load() != openSerial)
+        if (camera.deviceOpenSerial.load() != openSerial)
             return;
-        g_bDeviceRemoved = true;
+        camera.bDeviceRemoved = true;
     }
     CloseAfterRemoval(openSerial);
 }

@@ -29,8 +29,8 @@ bool Taken(LRESULT answer) { return answer == kRemovalCloseDone || answer == kRe
 
 bool StillTheRemovedDevice(unsigned openSerial)
 {
-    return g_bDeviceOpen.load() && g_deviceOpenSerial.load() == openSerial &&
-           g_bDeviceRemoved.load() &&
+    return camera.bDeviceOpen.load() && camera.deviceOpenSerial.load() == openSerial &&
+           camera.bDeviceRemoved.load() &&
            g_iDeviceStatus.load() == UVCCAM_STATUS_OPEN_DEVICE_REMOVED;
 }
 
@@ -65,8 +65,8 @@ VOID CALLBACK HeldCloseExpired(PTP_CALLBACK_INSTANCE, PVOID context, PTP_TIMER t
         const DeviceCloseRoutine markClosed = g_markClosed.load();
         if (markClosed == nullptr || !TakeBackHandOver(held.id))
             return UVCCAM_OK;
-        if (g_bDeviceOpen.load() && g_deviceOpenSerial.load() == held.openSerial &&
-            g_bDeviceRemoved.load())
+        if (camera.bDeviceOpen.load() && camera.deviceOpenSerial.load() == held.openSerial &&
+            camera.bDeviceRemoved.load())
             markClosed();
         return UVCCAM_OK;
     });
@@ -102,12 +102,12 @@ void SetRemovalMarkClosedRoutine(DeviceCloseRoutine markClosed) { g_markClosed.s
 
 void CloseAfterRemoval(unsigned openSerial)
 {
-    const DWORD deviceThread = g_deviceOwnerThread.load();
+    const DWORD deviceThread = camera.deviceOwnerThread.load();
     const HostWindowLink &host = *g_hHostWnd.load(); // one pair: the window and its procedure
     if (HostWindowTakesTheClose(host, deviceThread) &&
         Taken(SendMessageW(host.window, RemovalCloseMessage(), openSerial, 0)))
         return;
-    const HandOverTarget own{deviceThread, g_hOpenerWnd.load()};
+    const HandOverTarget own{deviceThread, camera.hOpenerWnd.load()};
     if (IsLiveTarget(own) && Taken(SendMessageW(own.window, RemovalCloseMessage(), openSerial, 0)))
         return;
     // The graph's objects belong to the device's thread: nothing of them is touched elsewhere.

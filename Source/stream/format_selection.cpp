@@ -32,10 +32,10 @@ struct PinFormats {
 };
 
 const PinFormats kPinFormats[] = {
-    {&g_pVSC, L"SetImageProperty...g_pVSC == NULL...", L"Video Preview iCount ,  iSize. ... %d  %d",
+    {&camera.pVSC, L"SetImageProperty...camera.pVSC == NULL...", L"Video Preview iCount ,  iSize. ... %d  %d",
      L"Video iFormat pvi->bmiHeader. ...%d %d  %d", L"Video SetFormat 1...",
      L"Video SetFormat 2...", L"GetCurrentImageProperty Video pvi . ... %d  %d  \r\n", true},
-    {&g_pSSC, L"SetResolution...g_pSSC == NULL...", L"Still iCount ,  iSize. ... %d  %d",
+    {&camera.pSSC, L"SetResolution...camera.pSSC == NULL...", L"Still iCount ,  iSize. ... %d  %d",
      L"Still iFormat pvi->bmiHeader. ...%d %d  %d", L"Still SetFormat 1...",
      L"Still SetFormat 2...", L"GetCurrentImageProperty Still pvi . ... %d  %d  \r\n", false},
 };
@@ -49,7 +49,7 @@ OAFilterState StopAndTakeDown()
 {
     OAFilterState state = State_Stopped;
     ComPtr<IMediaControl> control;
-    if (!g_pGraph || FAILED(g_pGraph.As(&control)))
+    if (!camera.pGraph || FAILED(camera.pGraph.As(&control)))
         return state;
     control->GetState(kStateWaitMs, &state);
     if (state == State_Paused || state == State_Running) {
@@ -99,7 +99,7 @@ int32_t SelectFormat(int32_t stillPin, const ImageProperty *record)
 {
     if (record == nullptr)
         return Failed(UVCCAM_FAILED, "SetImageProperty", Failure::NullArgument, E_POINTER);
-    if (!g_bDeviceOpen.load())
+    if (!camera.bDeviceOpen.load())
         return Failed(UVCCAM_NO_DEVICE, "SetImageProperty", Failure::NoDevice);
     // A rate of 0 has no frame interval: refused before the preview is disturbed.
     const auto interval = IntervalFromFrameRate(record->frameRate);
@@ -165,7 +165,7 @@ extern "C" int32_t __cdecl SetImageProperty(int32_t stillPin, const ImagePropert
         L"SetImageProperty", L"Exception SetResolution",
         [&record] {
             return !record                                ? UVCCAM_FAILED
-                   : !g_bDeviceOpen.load()                ? UVCCAM_NO_DEVICE
+                   : !camera.bDeviceOpen.load()                ? UVCCAM_NO_DEVICE
                    : !IntervalFromFrameRate(record->frameRate) ? UVCCAM_FAILED
                                                                : UVCCAM_OK;
         },

@@ -90,7 +90,7 @@ int32_t GraphExport(const wchar_t *exportName, const wchar_t *exceptionText, Pre
     if (!InsideFrameCallback())
         return GuardedCall(exceptionText, UVCCAM_FAILED, body);
     return CatchLogged(exceptionText, UVCCAM_FAILED, [&] {
-        const unsigned openSerial = tiedToCamera ? g_deviceOpenSerial.load() : 0;
+        const unsigned openSerial = tiedToCamera ? camera.deviceOpenSerial.load() : 0;
         return HandOverFromFrameCallback(exportName, precheck(), openSerial,
                                          [exceptionText, body] {
                                              GuardedCall(exceptionText, UVCCAM_FAILED, body);

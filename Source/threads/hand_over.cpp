@@ -124,7 +124,7 @@ void Run(Item &item) noexcept
         // The look at the camera and the start of the work see the same camera: no other thread
         // can close it and open another in between.
         ApiLockGuard lock(ApiLock());
-        if (g_deviceOpenSerial.load() == item.openSerial)
+        if (camera.deviceOpenSerial.load() == item.openSerial)
             item.work();
     } catch (...) {
         // The items are the library's own guarded calls; only a failed copy can throw here.
@@ -238,7 +238,7 @@ int32_t HandOverFromFrameCallback(const wchar_t *exportName, int32_t precheck,
     if (precheck != UVCCAM_OK)
         return precheck;
     const bool queued = CatchLogged(nullptr, false, [&] {
-        const HandOverTarget device{g_deviceOwnerThread.load(), g_hOpenerWnd.load()};
+        const HandOverTarget device{camera.deviceOwnerThread.load(), camera.hOpenerWnd.load()};
         return IsLiveTarget(device) && Enqueue(device, openSerial, std::move(work),
                                                HandOverRun::OnDrain, GetCurrentThreadId()) != 0;
     });

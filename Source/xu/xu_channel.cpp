@@ -11,11 +11,6 @@
 #include "platform_extras.h"
 #include "video_input_devices.h"
 
-ComPtr<IKsControl> g_pKsControl;
-ComPtr<IUnknown> g_pUnkOuter;
-ULONG g_xuNodeId = 0;
-KSP_NODE g_xuProperty = {};
-BYTE g_xuBuffer[kXuBufferBytes] = {};
 
 namespace {
 
@@ -81,18 +76,18 @@ int KSTopologyInitialize(IMoniker *moniker)
             (void)topology->get_NodeType(node, &nodeType);
             found = IsEqualGUID(nodeType, KSNODETYPE_DEV_SPECIFIC);
             if (found)
-                g_xuNodeId = node;
+                camera.xuNodeId = node;
         }
         // A camera without a vendor node keeps the channel closed. The index (left as it was)
         // would name some other node, or one of an earlier camera, and vendor commands must not
         // go there.
-        g_pUnkOuter.Reset();
+        camera.pUnkOuter.Reset();
         if (found) {
             hr = topology->CreateNodeInstance(
-                g_xuNodeId, IID_IUnknown,
-                reinterpret_cast<void **>(g_pUnkOuter.ReleaseAndGetAddressOf()));
+                camera.xuNodeId, IID_IUnknown,
+                reinterpret_cast<void **>(camera.pUnkOuter.ReleaseAndGetAddressOf()));
             if (hr != S_OK)
-                DebugLog(1, L"ERROR: Unable to Create g_pUnkOuter instancer %x\n",
+                DebugLog(1, L"ERROR: Unable to Create camera.pUnkOuter instancer %x\n",
                          static_cast<unsigned>(hr));
         }
         DebugLog(1, L" KSTopologyInitialize  Sucesss");
@@ -104,10 +99,10 @@ int KSTopologyInitialize(IMoniker *moniker)
 
 int IksControlInitialize()
 {
-    if (!g_pUnkOuter)
+    if (!camera.pUnkOuter)
         return 1;
-    HRESULT hr = g_pUnkOuter->QueryInterface(
-        IID_IKsControl, reinterpret_cast<void **>(g_pKsControl.ReleaseAndGetAddressOf()));
+    HRESULT hr = camera.pUnkOuter->QueryInterface(
+        IID_IKsControl, reinterpret_cast<void **>(camera.pKsControl.ReleaseAndGetAddressOf()));
     if (FAILED(hr)) {
         DebugLog(1, L"Unable to obtain IksControlInitialize hr = %x GatLastError() = %x\n",
                  static_cast<unsigned>(hr), GetLastError());
@@ -123,8 +118,8 @@ bool InitExtensionUnit(wchar_t *devicePath)
     try {
         ApiLockGuard lock(ApiLock());
         // The channel belongs to the device being opened: nothing of an earlier one may stay.
-        g_pKsControl.Reset();
-        g_pUnkOuter.Reset();
+        camera.pKsControl.Reset();
+        camera.pUnkOuter.Reset();
         CharUpperW(devicePath);
         bool result = false;
         const WalkEnd end = WalkVideoInputDevices(PathRead::OkOnly, [&](VideoInputDevice &device) {
@@ -151,10 +146,10 @@ int DeinitExtUnit()
     try {
         // The lock makes the close after a removal wait for a transaction in flight.
         ApiLockGuard lock(ApiLock());
-        if (g_pKsControl)
-            g_pKsControl.Reset();
-        if (g_pUnkOuter)
-            g_pUnkOuter.Reset();
+        if (camera.pKsControl)
+            camera.pKsControl.Reset();
+        if (camera.pUnkOuter)
+            camera.pUnkOuter.Reset();
         DebugLog(1, L"able to obtain DeinitExtUnit \n");
         return 1;
     } catch (...) {

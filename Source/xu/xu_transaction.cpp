@@ -15,10 +15,10 @@ void ClearXuBuffer(XuClear clear)
 {
     switch (clear) {
     case XuClear::All:
-        std::memset(g_xuBuffer, 0, sizeof(g_xuBuffer));
+        std::memset(camera.xuBuffer, 0, sizeof(camera.xuBuffer));
         break;
     case XuClear::First8:
-        std::memset(g_xuBuffer, 0, kFirstClearedBytes);
+        std::memset(camera.xuBuffer, 0, kFirstClearedBytes);
         break;
     case XuClear::None:
         break;
@@ -44,9 +44,9 @@ int TraceArgument(XuTraceArg argument, uint8_t commandId)
 {
     switch (argument) {
     case XuTraceArg::ReplyHead:
-        return g_xuBuffer[0];
+        return camera.xuBuffer[0];
     case XuTraceArg::ReplyByte1:
-        return g_xuBuffer[1];
+        return camera.xuBuffer[1];
     case XuTraceArg::CommandId:
         return commandId;
     }
@@ -56,8 +56,8 @@ int TraceArgument(XuTraceArg argument, uint8_t commandId)
 HRESULT SendXuProperty()
 {
     ULONG bytesReturned = 0; // the camera's count is not looked at
-    return g_pKsControl->KsProperty(&g_xuProperty.Property, sizeof(g_xuProperty), g_xuBuffer,
-                                    sizeof(g_xuBuffer), &bytesReturned);
+    return camera.pKsControl->KsProperty(&camera.xuProperty.Property, sizeof(camera.xuProperty), camera.xuBuffer,
+                                    sizeof(camera.xuBuffer), &bytesReturned);
 }
 
 template <typename Body>
@@ -94,19 +94,19 @@ int32_t Report(const XuLines &lines, bool succeeded, int32_t shown)
 
 void FillXuProperty(ULONG selector, ULONG flags)
 {
-    g_xuProperty.Property.Set = kXuPropertySet;
-    g_xuProperty.Property.Id = selector;
-    g_xuProperty.Property.Flags = flags;
-    g_xuProperty.NodeId = g_xuNodeId;
-    g_xuProperty.Reserved = 0;
+    camera.xuProperty.Property.Set = kXuPropertySet;
+    camera.xuProperty.Property.Id = selector;
+    camera.xuProperty.Property.Flags = flags;
+    camera.xuProperty.NodeId = camera.xuNodeId;
+    camera.xuProperty.Reserved = 0;
 }
 
 bool ExchangeXuBuffer(ULONG selector, HRESULT &lastResult, const XuReplyTrace *trace,
                       uint8_t commandId)
 {
     FillXuProperty(selector, kXuSetFlags);
-    if (!g_pKsControl) {
-        DebugLog(1, L"SetVideoControlTRV :: g_pKsControl is invalid %x\n",
+    if (!camera.pKsControl) {
+        DebugLog(1, L"SetVideoControlTRV :: camera.pKsControl is invalid %x\n",
                  static_cast<unsigned>(lastResult));
         return Failed(false, nullptr, Failure::VendorChannelClosed);
     }
@@ -116,7 +116,7 @@ bool ExchangeXuBuffer(ULONG selector, HRESULT &lastResult, const XuReplyTrace *t
         return Failed(false, nullptr, Failure::VendorCallFailed, lastResult);
     }
     FillXuProperty(selector, kXuGetFlags);
-    if (!g_pKsControl)
+    if (!camera.pKsControl)
         return false;
     lastResult = SendXuProperty();
     if (trace != nullptr)
@@ -133,12 +133,12 @@ XuOutcome RunXuCommand(const XuCommand &command, std::span<const uint32_t> sent,
                        std::span<uint32_t> read)
 {
     ClearXuBuffer(command.clear);
-    g_xuBuffer[kXuCommandIdByte] = command.commandId;
+    camera.xuBuffer[kXuCommandIdByte] = command.commandId;
     if (command.operation != XU_OP_NONE)
-        g_xuBuffer[kXuOperationByte] = command.operation;
+        camera.xuBuffer[kXuOperationByte] = command.operation;
     const XuValues &request = command.request;
     for (size_t i = 0; i < request.count && i < sent.size(); ++i)
-        PutBigEndian(&g_xuBuffer[request.first + i * request.width], sent[i], request.width);
+        PutBigEndian(&camera.xuBuffer[request.first + i * request.width], sent[i], request.width);
 
     HRESULT lastResult = S_OK;
     if (!ExchangeXuBuffer(command.selector, lastResult, command.replyTrace, command.commandId))
@@ -146,10 +146,10 @@ XuOutcome RunXuCommand(const XuCommand &command, std::span<const uint32_t> sent,
 
     const XuValues &reply = command.reply;
     for (size_t i = 0; i < reply.count && i < read.size(); ++i)
-        read[i] = GetBigEndian(&g_xuBuffer[reply.first + i * reply.width], reply.width);
+        read[i] = GetBigEndian(&camera.xuBuffer[reply.first + i * reply.width], reply.width);
     if (command.valueTrace != nullptr && !read.empty())
         DebugLog(1, command.valueTrace, static_cast<int32_t>(read[0]));
-    return g_xuBuffer[command.statusByte] == kXuStatusSuccess ? XuOutcome::Succeeded
+    return camera.xuBuffer[command.statusByte] == kXuStatusSuccess ? XuOutcome::Succeeded
                                                               : XuOutcome::Refused;
 }
 
@@ -159,7 +159,7 @@ int32_t RunSetterRow(const XuControl &row, std::span<const uint32_t> values)
         const int32_t shown = values.empty() ? 0 : static_cast<int32_t>(values[0]);
         if (row.lines.before != nullptr)
             DebugLog(1, row.lines.before, shown);
-        if (!g_bDeviceOpen)
+        if (!camera.bDeviceOpen)
             return Failed(UVCCAM_NO_DEVICE, row.exportName, Failure::NoDevice);
         const XuOutcome outcome =
             RunRoutine(row.routine, [&] { return RunXuCommand(row.command, values, {}); });
@@ -172,7 +172,7 @@ int32_t RunGetterRow(const XuControl &row, std::span<uint32_t> values, bool &wri
 {
     written = false;
     return GuardedCallLoggingAfter(row.lines.exception, UVCCAM_FAILED, [&]() -> int32_t {
-        if (!g_bDeviceOpen)
+        if (!camera.bDeviceOpen)
             return Failed(UVCCAM_NO_DEVICE, row.exportName, Failure::NoDevice);
         const XuOutcome outcome =
             RunRoutine(row.routine, [&] { return RunXuCommand(row.command, {}, values); });

@@ -1,7 +1,7 @@
-// The transaction engine: one SET that carries a 32-byte command in g_xuBuffer, one GET that
+// The transaction engine: one SET that carries a 32-byte command in camera.xuBuffer, one GET that
 // brings the reply back in the same buffer, and the export logic that runs any command table row.
 // Everything here expects the API lock to be held by the caller (the exports take it), because
-// every transaction shares g_xuProperty and g_xuBuffer.
+// every transaction shares camera.xuProperty and camera.xuBuffer.
 #pragma once
 
 #include <cstdint>
@@ -15,10 +15,10 @@ enum class XuOutcome {
     Succeeded, // the reply's status byte is 1
 };
 
-// Fills g_xuProperty for one half of a transaction on the extension-unit node.
+// Fills camera.xuProperty for one half of a transaction on the extension-unit node.
 void FillXuProperty(ULONG selector, ULONG flags);
 
-// Sends g_xuBuffer as a SET under selector and reads the reply back into it with a GET. lastResult
+// Sends camera.xuBuffer as a SET under selector and reads the reply back into it with a GET. lastResult
 // carries the last property call's result in and out: the missing-channel line shows it. trace,
 // when given, is logged right after the GET whatever it returned. True when the reply is in.
 bool ExchangeXuBuffer(ULONG selector, HRESULT &lastResult, const XuReplyTrace *trace,
