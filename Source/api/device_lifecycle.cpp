@@ -21,7 +21,7 @@
 namespace {
 
 // Stopping a stopped graph changes nothing.
-void StopGraphQuietly()
+void StopGraphQuietly(Camera &camera)
 {
     ComPtr<IMediaControl> control;
     if (camera.pGraph && SUCCEEDED(camera.pGraph.As(&control)))
@@ -29,14 +29,14 @@ void StopGraphQuietly()
 }
 
 // The part of the close that touches the graph and the apartment: only on the device's thread.
-void ReleaseDevice()
+void ReleaseDevice(Camera &camera)
 {
-    StopGraphQuietly();
+    StopGraphQuietly(camera);
     camera.bPreviewRunning = false;
     camera.bDeviceRemoved = false;
-    ReleaseGraphObjects();
+    ReleaseGraphObjects(camera);
     camera.pDeviceMoniker.Reset();
-    DeinitExtUnit();
+    DeinitExtUnit(camera);
     camera.bExtensionUnitReady = false;
     camera.bDeviceOpen = false;
     CoUninitialize();
@@ -46,7 +46,7 @@ void ReleaseDevice()
     AwaitFramesAfterClose(camera.deviceOpenSerial.load());
 }
 
-int32_t OpenSequence()
+int32_t OpenSequence(Camera &camera)
 {
     camera.bDeviceOpen = false;
     WriteDirect(L"InitDShow....\r\n");
@@ -61,22 +61,22 @@ int32_t OpenSequence()
 
     // A reference of its own: a later listing or selection lets go of the selection's moniker.
     camera.pDeviceMoniker = g_pSelectedMoniker;
-    HRESULT hr = InitCapFilters();
+    HRESULT hr = InitCapFilters(camera);
     if (FAILED(hr)) {
         // Nothing of a failed open stays alive: the camera's filter is let go at once.
         WriteDirect(L"InitCapFilters Failed....\r\n");
         RecordFailure(nullptr, Failure::CameraFilter, hr);
-        ReleaseGraphObjects();
+        ReleaseGraphObjects(camera);
         camera.pDeviceMoniker.Reset();
         return hr;
     }
     WriteDirect(L"InitCapFilters Passed....\r\n");
 
-    hr = BuildPreviewGraph();
+    hr = BuildPreviewGraph(camera);
     if (FAILED(hr)) {
         WriteDirect(L"BuildPreviewGraph Failed....\r\n");
         RecordFailure(nullptr, Failure::PreviewGraph, hr);
-        ReleaseGraphObjects();
+        ReleaseGraphObjects(camera);
         camera.pDeviceMoniker.Reset();
         camera.bDeviceOpen = false;
         return hr;
@@ -84,7 +84,7 @@ int32_t OpenSequence()
 
     GetDevicePathForMoniker(camera.szDevicePath);
     WriteDirect(L"InitExtensionUnit Dshow....\r\n");
-    if (InitExtensionUnit(camera.szDevicePath)) {
+    if (InitExtensionUnit(camera, camera.szDevicePath)) {
         WriteDirect(L"InitExtensionUnit success....\r\n");
         camera.bExtensionUnitReady = true;
     }
@@ -92,7 +92,7 @@ int32_t OpenSequence()
     return hr >= 0 ? 0 : hr;
 }
 
-void CloseSequence()
+void CloseSequence(Camera &camera)
 {
     WriteDirect(L"DeInitDShow....\r\n");
     // The device is still open here, so StopPreview does its work and reports status 4 unless
@@ -102,25 +102,25 @@ void CloseSequence()
     // A preview whose status was overwritten since it started (an arrival reports 0) still runs
     // here: it stops without a word to the host, so the graph never comes apart while streaming
     // and the next device starts with the preview flag clear.
-    ReleaseDevice();
+    ReleaseDevice(camera);
 }
 
 } // namespace
 
-int32_t InitDShow()
+int32_t InitDShow(Camera &camera)
 {
     return CatchLogged(L"Exception InitDShow....\r\n", 1, OpenSequence);
 }
 
-void DeInitDShow()
+void DeInitDShow(Camera &camera)
 {
     CatchLogged(L"Exception DeInitshow....\r\n", 0, [] {
-        CloseSequence();
+        CloseSequence(camera);
         return 0;
     });
 }
 
-void MarkDeviceClosed()
+void MarkDeviceClosed(Camera &camera)
 {
     camera.bDeviceOpen = false;
     camera.bPreviewRunning = false;
@@ -130,7 +130,7 @@ void MarkDeviceClosed()
     const HandOverTarget device{camera.deviceOwnerThread.load(), camera.hOpenerWnd.load()};
     HandOver(device, camera.deviceOpenSerial.load(), [] {
         CatchLogged(L"Exception DeInitshow....\r\n", 0, [] {
-            ReleaseDevice();
+            ReleaseDevice(camera);
             return 0;
         });
     }, HandOverRun::OnDrainOrExportEntry);
@@ -149,7 +149,7 @@ extern "C" int32_t __cdecl InitializeDevice(const char *devicePath)
                            if (EnumerateVideoDevices(devicePath) != 0)
                                return Failed(UVCCAM_DEVICE_OPEN_FAILED, "InitializeDevice",
                                              Failure::NoSuchCamera);
-                           if (InitDShow() != 0) {
+                           if (InitDShow(camera) != 0) {
                                DebugLog(1, L"InitializeDevice failed\r\n");
                                return Failed(UVCCAM_DEVICE_OPEN_FAILED, "InitializeDevice",
                                              Failure::CameraOpen);
@@ -170,7 +170,7 @@ extern "C" int32_t __cdecl DeinitializeDevice()
         []() -> int32_t {
             if (!camera.bDeviceOpen.load())
                 return Failed(UVCCAM_NO_DEVICE, "DeinitializeDevice", Failure::NoDevice);
-            DeInitDShow();
+            DeInitDShow(camera);
             return UVCCAM_OK;
         });
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-int32_t RunPreview()
+int32_t RunPreview(Camera &camera)
 {
     WriteDirect(L"StartPreview ++\r\n");
     if (!camera.bDeviceOpen.load())
@@ -47,11 +47,11 @@ int32_t RunPreview()
 
     RECT client = {};
     GetClientRect(g_hHostWnd.load()->window, &client);
-    SetVideoWindowPosition(client.right - client.left, client.bottom - client.top);
+    SetVideoWindowPosition(camera, client.right - client.left, client.bottom - client.top);
     return UVCCAM_OK;
 }
 
-int32_t HaltPreview()
+int32_t HaltPreview(Camera &camera)
 {
     if (!camera.bDeviceOpen.load())
         return Failed(UVCCAM_NO_DEVICE, "StopPreview", Failure::NoDevice);
@@ -88,7 +88,7 @@ int32_t HaltPreview()
 
 } // namespace
 
-int32_t SetVideoWindowPosition(int32_t width, int32_t height)
+int32_t SetVideoWindowPosition(Camera &camera, int32_t width, int32_t height)
 {
     return CatchLogged(L"Exception SetVideoWindowPosition...\r\n", UVCCAM_FAILED,
                        [&]() -> int32_t {

@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 #include "com_holders.h"
@@ -51,6 +52,9 @@ struct Camera {
     // ---- the host
     // The window the preview is drawn in (null: a handle's camera without preview).
     HWND PreviewWindow() const;
+    // Whether the graph has a renderer: always for the flat API's camera, for a handle's when it
+    // was given a window.
+    bool ShowsPreview() const { return IsDefault() || window != nullptr; }
     // The last device status: g_iDeviceStatus for the flat API's camera.
     std::atomic<int32_t> &DeviceStatus();
     // Tells the host a status of its own making (3, 4), inside the export that causes it: the

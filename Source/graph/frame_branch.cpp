@@ -17,10 +17,6 @@ namespace {
 
 constexpr long kSampleCallback = 0; // ISampleGrabber::SetCallback: call SampleCB
 
-// The branch's filters, held while it is in the graph.
-ComPtr<IBaseFilter> camera.pFrameGrabberFilter;
-ComPtr<IBaseFilter> camera.pFrameNullRenderer;
-
 // The type the branch's grabber takes: any the camera gives, or the RGB the host asked for.
 void RequestType(ISampleGrabber *grabber, int32_t format)
 {
@@ -33,7 +29,7 @@ void RequestType(ISampleGrabber *grabber, int32_t format)
     grabber->SetMediaType(&type);
 }
 
-HRESULT ConnectBranch(int32_t format)
+HRESULT ConnectBranch(Camera &camera, int32_t format)
 {
     HRESULT hr = CreateGraphObject(CLSID_SampleGrabber, camera.pFrameGrabberFilter);
     if (SUCCEEDED(hr))
@@ -45,7 +41,7 @@ HRESULT ConnectBranch(int32_t format)
     ComPtr<ISampleGrabber> grabber;
     if (SUCCEEDED(hr))
         hr = camera.pFrameGrabberFilter.As(&grabber);
-    ComPtr<ISampleGrabberCB> callback = MakeFrameGrabberCallback();
+    ComPtr<ISampleGrabberCB> callback = MakeFrameGrabberCallback(camera);
     if (SUCCEEDED(hr) && !callback)
         hr = E_UNEXPECTED;
     if (SUCCEEDED(hr)) {
@@ -69,7 +65,7 @@ HRESULT ConnectBranch(int32_t format)
         ComPtr<IAMDroppedFrames> drops;
         if (camera.pCameraCapturePin)
             camera.pCameraCapturePin.As(&drops);
-        FrameBranchConnected(connected, drops.Get());
+        FrameBranchConnected(camera, connected, drops.Get());
         FreeMediaTypeContents(connected);
     }
     return S_OK;
@@ -77,13 +73,13 @@ HRESULT ConnectBranch(int32_t format)
 
 } // namespace
 
-void BuildFrameBranch()
+void BuildFrameBranch(Camera &camera)
 {
-    CatchLogged(L"Exception BuildFrameBranch...\r\n", 0, [] {
-        const FrameBranchRequest request = FrameBranchWanted();
+    CatchLogged(L"Exception BuildFrameBranch...\r\n", 0, [&camera] {
+        const FrameBranchRequest request = FrameBranchWanted(camera);
         if (!request.wanted || !camera.pGraph || !camera.pSmartTee)
             return 0;
-        const HRESULT hr = ConnectBranch(request.format);
+        const HRESULT hr = ConnectBranch(camera, request.format);
         // A branch that does not connect leaves the preview as it is: the host's frames stay away
         // and its statistics say no format.
         if (FAILED(hr))
@@ -95,9 +91,9 @@ void BuildFrameBranch()
     });
 }
 
-void TearDownFrameBranch()
+void TearDownFrameBranch(Camera &camera)
 {
-    FrameBranchGone();
+    FrameBranchGone(camera);
     camera.pFrameGrabberFilter.Reset();
     camera.pFrameNullRenderer.Reset();
 }

@@ -43,7 +43,7 @@ bool ReapplyCurrentFormat(IAMStreamConfig *config, const CapabilityCount &capabi
     return reapplied;
 }
 
-void ReapplyCaptureFormat()
+void ReapplyCaptureFormat(Camera &camera)
 {
     CapabilityCount capabilities;
     if (camera.pVSC)
@@ -55,7 +55,7 @@ void ReapplyCaptureFormat()
                               L"InitCapFilters SetFormat failed 0x%x %d\r\n"});
 }
 
-void ReadFriendlyName()
+void ReadFriendlyName(Camera &camera)
 {
     camera.wszFriendlyName[0] = L'\0';
     ComPtr<IPropertyBag> bag;
@@ -74,13 +74,13 @@ HRESULT FailWith(const wchar_t *line, HRESULT hr)
     return hr;
 }
 
-HRESULT ConstructGraphObjects()
+HRESULT ConstructGraphObjects(Camera &camera)
 {
     WriteDirect(L"InitCapFilters ++ \n");
     // The renderer is Media Foundation's: without it no camera can be shown, so nothing is made.
-    if (!LoadMediaFoundation())
+    if (camera.ShowsPreview() && !LoadMediaFoundation())
         return FailedWith(HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND), Failure::MediaFoundation);
-    if (!CreateCaptureBuilder()) {
+    if (!CreateCaptureBuilder(camera)) {
         WriteDirect(L"Cannot instantiate graph builder....\r\n");
         return E_FAIL;
     }
@@ -89,7 +89,7 @@ HRESULT ConstructGraphObjects()
     camera.pCaptureFilter.Reset();
     HRESULT bound = E_FAIL;
     if (camera.pDeviceMoniker) {
-        ReadFriendlyName();
+        ReadFriendlyName(camera);
         bound = camera.pDeviceMoniker->BindToObject(nullptr, nullptr, IID_PPV_ARGS(&camera.pCaptureFilter));
     }
     if (!camera.pCaptureFilter)
@@ -104,13 +104,15 @@ HRESULT ConstructGraphObjects()
         WriteDirect(L"Error Creating CLSID_NullRenderer....\r\n");
         return hr;
     }
-    hr = CreateGraphObject(CLSID_EnhancedVideoRenderer, camera.pVideoRenderer);
+    camera.pVideoRenderer.Reset();
+    hr = camera.ShowsPreview() ? CreateGraphObject(CLSID_EnhancedVideoRenderer, camera.pVideoRenderer)
+                               : S_OK;
     if (FAILED(hr)) {
         WriteDirect(L"Error Creating CLSID_EnhancedVideoRenderer....\r\n");
         return hr;
     }
 
-    if (!MakeGraph())
+    if (!MakeGraph(camera))
         return FailWith(L"Cannot instantiate filtergraph....\r\n", E_FAIL);
     WriteDirect(L"filtergraph instantiated....\r\n");
 
@@ -133,7 +135,7 @@ HRESULT ConstructGraphObjects()
                                   reinterpret_cast<void **>(camera.pVSC.ReleaseAndGetAddressOf()));
 
     DebugLog(1, L"InitCapFilters FORMAT_VideoInfo -- \n");
-    ReapplyCaptureFormat();
+    ReapplyCaptureFormat(camera);
 
     camera.pSSC.Reset();
     hr = camera.pBuilder->FindInterface(&PIN_CATEGORY_STILL, &MEDIATYPE_Video, camera.pCaptureFilter.Get(),
@@ -145,7 +147,7 @@ HRESULT ConstructGraphObjects()
         DebugLog(1, L"InitCapFiltersFail FindInterface Still....0x%x %d\r\n",
                  static_cast<unsigned>(hr), static_cast<int>(GetLastError()));
     } else {
-        SetDefaultStillFormat();
+        SetDefaultStillFormat(camera);
     }
     WriteDirect(L"InitCapFilters -- true \n");
     return S_OK;
@@ -153,14 +155,14 @@ HRESULT ConstructGraphObjects()
 
 } // namespace
 
-HRESULT InitCapFilters()
+HRESULT InitCapFilters(Camera &camera)
 {
-    return CatchLogged(L"Exception InitCapFilters....\r\n", E_FAIL, ConstructGraphObjects);
+    return CatchLogged(L"Exception InitCapFilters....\r\n", E_FAIL, [&camera] { return ConstructGraphObjects(camera); });
 }
 
-bool CreateCaptureBuilder()
+bool CreateCaptureBuilder(Camera &camera)
 {
-    return CatchLogged(L"ISampleCaptureGraphBuilder gets Failed....\r\n", false, [] {
+    return CatchLogged(L"ISampleCaptureGraphBuilder gets Failed....\r\n", false, [&camera] {
         ComPtr<ICaptureGraphBuilder2> builder;
         if (FAILED(CreateGraphObject(CLSID_CaptureGraphBuilder2, builder))) {
             DebugLog(1, L"ISampleCaptureGraphBuilder gets Failed....\r\n");
@@ -171,9 +173,9 @@ bool CreateCaptureBuilder()
     });
 }
 
-bool MakeGraph()
+bool MakeGraph(Camera &camera)
 {
-    return CatchLogged(L"Exception MakeGraph....\r\n", false, [] {
+    return CatchLogged(L"Exception MakeGraph....\r\n", false, [&camera] {
         camera.pGraph.Reset();
         HRESULT hr = g_graphPlatform.createInstance(
             CLSID_FilterGraph, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER, IID_IGraphBuilder,
@@ -184,9 +186,9 @@ bool MakeGraph()
     });
 }
 
-int SetDefaultStillFormat()
+int SetDefaultStillFormat(Camera &camera)
 {
-    return CatchLogged(L"Exception SetDefaultStillFormat\r\n", -1, [] {
+    return CatchLogged(L"Exception SetDefaultStillFormat\r\n", -1, [&camera] {
         if (!camera.pSSC)
             return -1;
         const bool done = ReapplyCurrentFormat(

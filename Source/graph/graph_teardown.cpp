@@ -35,7 +35,7 @@ void ReleaseWithLine(ComPtr<T> &variable, const wchar_t *line)
 // A build that stopped part way leaves filters that were added but never connected, so the walk
 // downstream of the capture filter does not reach them; they leave the graph too, or the next
 // build would add each of them a second time.
-void RemoveUnconnectedFilters()
+void RemoveUnconnectedFilters(Camera &camera)
 {
     ComPtr<IEnumFilters> filters;
     if (FAILED(camera.pGraph->EnumFilters(&filters)) || !filters)
@@ -51,7 +51,7 @@ void RemoveUnconnectedFilters()
 
 } // namespace
 
-void NukeDownstream(IBaseFilter *filter)
+void NukeDownstream(Camera &camera, IBaseFilter *filter)
 {
     CatchLogged(L"Exception NukeDownstream...\r\n", 0, [filter] {
         if (filter == nullptr)
@@ -76,7 +76,7 @@ void NukeDownstream(IBaseFilter *filter)
             // Only outputs connected to inputs lead downstream; the walk never climbs back up.
             if (peerInfo.info.dir == PINDIR_INPUT) {
                 DebugLog(1, L"pininfo.pFilter released\r\n");
-                NukeDownstream(peerInfo.info.pFilter);
+                NukeDownstream(camera, peerInfo.info.pFilter);
                 camera.pGraph->Disconnect(peer.Get());
                 camera.pGraph->Disconnect(pin.Get());
                 camera.pGraph->RemoveFilter(peerInfo.info.pFilter);
@@ -86,7 +86,7 @@ void NukeDownstream(IBaseFilter *filter)
     });
 }
 
-void FreeBaseFilters()
+void FreeBaseFilters(Camera &camera)
 {
     WriteDirect(L"FreeBaseFilters++ \r\n");
     camera.pDisplayControl.Reset();
@@ -96,17 +96,17 @@ void FreeBaseFilters()
     ReleaseWithLine(camera.pCameraCapturePin, L"FreeBaseFilters:: camera.pCameraCapturePin \r\n");
 }
 
-void TearDownGraph()
+void TearDownGraph(Camera &camera)
 {
-    CatchLogged(L"Exception TearDownGraph...\r\n", 0, [] {
-        DetachRendererMixer(camera.pVideoRenderer.Get(), camera.pDisplayControl.Get());
+    CatchLogged(L"Exception TearDownGraph...\r\n", 0, [&camera] {
+        DetachRendererMixer(camera.renderer, camera.pVideoRenderer.Get(), camera.pDisplayControl.Get());
         if (camera.pCaptureFilter && camera.pGraph) {
-            NukeDownstream(camera.pCaptureFilter.Get());
-            RemoveUnconnectedFilters();
+            NukeDownstream(camera, camera.pCaptureFilter.Get());
+            RemoveUnconnectedFilters(camera);
         }
         // The system capture graph builder keeps no filters of its own to drop.
-        FreeBaseFilters();
-        TearDownFrameBranch();
+        FreeBaseFilters(camera);
+        TearDownFrameBranch(camera);
         if (camera.dwRotRegister != 0) {
             DebugLog(1, L"Removing Graph from ROT\n");
             RevokeGraphFromRot(camera.dwRotRegister);
@@ -116,13 +116,13 @@ void TearDownGraph()
     });
 }
 
-void FreeCapFilters()
+void FreeCapFilters(Camera &camera)
 {
-    CatchLogged(L"Exception FreeCapFilters...\r\n", 0, [] {
+    CatchLogged(L"Exception FreeCapFilters...\r\n", 0, [&camera] {
         // Releasing the graph disconnects whatever is still connected.
-        DetachRendererMixer(camera.pVideoRenderer.Get(), camera.pDisplayControl.Get());
+        DetachRendererMixer(camera.renderer, camera.pVideoRenderer.Get(), camera.pDisplayControl.Get());
         ReleaseRendererPresenter();
-        TearDownFrameBranch();
+        TearDownFrameBranch(camera);
         camera.pSmartTee.Reset();
         camera.pCaptureFilter.Reset();
         camera.pVSC.Reset();
@@ -133,10 +133,10 @@ void FreeCapFilters()
     });
 }
 
-void ReleaseGraphObjects()
+void ReleaseGraphObjects(Camera &camera)
 {
-    TearDownGraph();
-    FreeCapFilters();
+    TearDownGraph(camera);
+    FreeCapFilters(camera);
     camera.pVideoControl.Reset();
     camera.pCameraControl.Reset();
     camera.pVideoProcAmp.Reset();

@@ -31,13 +31,13 @@ bool StepFailed(HRESULT hr, const wchar_t *failedLine)
 }
 
 // The index-th unconnected output pin of a filter, found by position, not by category.
-HRESULT FindOutputPin(IBaseFilter *filter, int index, ComPtr<IPin> &pin)
+HRESULT FindOutputPin(Camera &camera, IBaseFilter *filter, int index, ComPtr<IPin> &pin)
 {
     return camera.pBuilder->FindPin(filter, PINDIR_OUTPUT, nullptr, nullptr, TRUE, index,
                                pin.ReleaseAndGetAddressOf());
 }
 
-HRESULT BuildStillBranch()
+HRESULT BuildStillBranch(Camera &camera)
 {
     DebugLog(1, L"BuildPreviewGraph Still Supports\r\n");
     HRESULT hr = camera.pGraph->AddFilter(camera.pGrabberFilter.Get(), L"Sample Grabber");
@@ -46,13 +46,13 @@ HRESULT BuildStillBranch()
     hr = camera.pGraph->AddFilter(camera.pNullRenderer.Get(), L"Null Renderer");
     if (StepFailed(hr, L"Error AddFilter  SampleGrabber....0x%x %d\r\n"))
         return hr;
-    hr = FindOutputPin(camera.pCaptureFilter.Get(), 1, camera.pStillCapturePin);
+    hr = FindOutputPin(camera, camera.pCaptureFilter.Get(), 1, camera.pStillCapturePin);
     if (StepFailed(hr, L"BuildPreviewGraph::FindPin failed for Camera Capture Pin 0x%x %d\r\n"))
         return hr;
     WriteDirect(L"BuildPreviewGraph::FindPin passed for Camera Capture Pin\n");
 
     // A connection that fails leaves the graph usable for what did connect.
-    if (!BuildGraphforDefault())
+    if (!BuildGraphforDefault(camera))
         DebugLog(1, L"BuildPreviewGraph::BuildGraphforDefault failed\r\n");
 
     hr = camera.pGrabberFilter.As(&camera.pGrabber);
@@ -60,40 +60,41 @@ HRESULT BuildStillBranch()
         return hr;
     WriteDirect(L"BuildPreviewGraph::Query sample grabber passed\n");
 
-    SetDefaultStillFormat();
+    SetDefaultStillFormat(camera);
     hr = camera.pGrabber->SetOneShot(TRUE);
     if (StepFailed(hr, L"BuildPreviewGraph::Sample grabber SetOneShot failed 0x%x %d\r\n"))
         return hr;
     hr = camera.pGrabber->SetBufferSamples(TRUE);
     if (StepFailed(hr, L"BuildPreviewGraph::Sample grabber SetBufferSamples failed 0x%x %d\r\n"))
         return hr;
-    hr = camera.pGrabber->SetCallback(&g_sampleGrabberCallback, kBufferCallback);
+    camera.StillCallback().SetOpenSerial(camera.deviceOpenSerial.load());
+    hr = camera.pGrabber->SetCallback(&camera.StillCallback(), kBufferCallback);
     if (StepFailed(hr, L"BuildPreviewGraph::Sample grabber SetCallback failed 0x%x %d\r\n"))
         return hr;
-    ConfigurStillTrigger();
+    ConfigurStillTrigger(camera);
     return S_OK;
 }
 
-HRESULT BuildTopology()
+HRESULT BuildTopology(Camera &camera)
 {
     if (!camera.pCaptureFilter)
         return E_FAIL;
-    if (!AddVideoRenderer()) {
+    if (!AddVideoRenderer(camera)) {
         DebugLog(1, L"BuildPreviewGraph::AddVideoRenderer failed...\r\n");
         return E_FAIL;
     }
-    if (!AddSmartTeeFilter()) {
+    if (!AddSmartTeeFilter(camera)) {
         DebugLog(1, L"BuildPreviewGraph::ReInitilizeFilter failed...\r\n");
         return E_FAIL;
     }
     // Both camera pins are looked up before anything connects: FindPin counts unconnected pins.
-    HRESULT hr = FindOutputPin(camera.pCaptureFilter.Get(), 0, camera.pCameraCapturePin);
+    HRESULT hr = FindOutputPin(camera, camera.pCaptureFilter.Get(), 0, camera.pCameraCapturePin);
     if (StepFailed(hr, L"BuildPreviewGraph::FindPin failed for Camera Capture Pin 0x%x %d\r\n"))
         return hr;
     WriteDirect(L"BuildPreviewGraph::FindPin passed for Camera Capture Pin\n");
 
     if (camera.pSSC) {
-        hr = BuildStillBranch();
+        hr = BuildStillBranch(camera);
         if (FAILED(hr))
             return hr;
     } else {
@@ -101,11 +102,11 @@ HRESULT BuildTopology()
         camera.pStillCapturePin.Reset();
         camera.pGrabber.Reset();
         camera.pVideoControl.Reset();
-        if (!BuildGraphforDefault())
+        if (!BuildGraphforDefault(camera))
             DebugLog(1, L"BuildPreviewGraph::BuildGraphforDefault failed\r\n");
     }
 
-    BuildFrameBranch();
+    BuildFrameBranch(camera);
 
     hr = camera.pCaptureFilter.As(&camera.pCameraControl);
     if (StepFailed(hr, L"BuildPreviewGraph::Query Camera control failed 0x%x %d\r\n"))
@@ -134,15 +135,17 @@ bool Connected(HRESULT hr, const wchar_t *failedLine, const wchar_t *passedLine)
 
 } // namespace
 
-HRESULT BuildPreviewGraph()
+HRESULT BuildPreviewGraph(Camera &camera)
 {
-    return CatchLogged(L"Exception BuildPreviewGraph...\r\n", E_FAIL, BuildTopology);
+    return CatchLogged(L"Exception BuildPreviewGraph...\r\n", E_FAIL, [&camera] { return BuildTopology(camera); });
 }
 
-bool AddVideoRenderer()
+bool AddVideoRenderer(Camera &camera)
 {
-    return CatchLogged(L"AddVideoRenderer Exception\r\n", false, [] {
-        AttachRendererMixer(camera.pVideoRenderer.Get());
+    return CatchLogged(L"AddVideoRenderer Exception\r\n", false, [&camera] {
+        if (!camera.pVideoRenderer)
+            return true; // a camera without preview: its Smart Tee's preview output stays open
+        AttachRendererMixer(camera.renderer, camera.pVideoRenderer.Get());
         HRESULT hr = MfGetService(camera.pVideoRenderer.Get(), MR_VIDEO_RENDER_SERVICE,
                                   IID_PPV_ARGS(camera.pDisplayControl.ReleaseAndGetAddressOf()));
         if (hr != S_OK) {
@@ -150,7 +153,7 @@ bool AddVideoRenderer()
             return false;
         }
         if (camera.pDisplayControl) {
-            hr = camera.pDisplayControl->SetVideoWindow(g_hHostWnd.load()->window);
+            hr = camera.pDisplayControl->SetVideoWindow(camera.PreviewWindow());
             if (StepFailed(hr, L"AddVideoRenderer::SetVideoWindow failed 0x%x %d\r\n"))
                 return false;
             hr = camera.pDisplayControl->SetAspectRatioMode(MFVideoARMode_PreservePicture);
@@ -162,9 +165,9 @@ bool AddVideoRenderer()
     });
 }
 
-bool AddSmartTeeFilter()
+bool AddSmartTeeFilter(Camera &camera)
 {
-    return CatchLogged(L"AddSmartTeeFilter exception..\r\n", false, [] {
+    return CatchLogged(L"AddSmartTeeFilter exception..\r\n", false, [&camera] {
         camera.pSmartTee.Reset();
         HRESULT hr = CreateGraphObject(CLSID_SmartTee, camera.pSmartTee);
         if (StepFailed(hr, L"AddSmartTeeFilter::Error creating  SmartTee....0x%x %d\r\n"))
@@ -177,9 +180,9 @@ bool AddSmartTeeFilter()
     });
 }
 
-bool BuildGraphforDefault()
+bool BuildGraphforDefault(Camera &camera)
 {
-    return CatchLogged(L"Exception BuildGraphforDefault...\r\n", false, [] {
+    return CatchLogged(L"Exception BuildGraphforDefault...\r\n", false, [&camera] {
         DebugLog(1, L"---- BuildGraphforDefault ---- \n");
         if (!Connected(camera.pBuilder->RenderStream(nullptr, nullptr, camera.pCameraCapturePin.Get(),
                                                 nullptr, camera.pSmartTee.Get()),
@@ -187,7 +190,7 @@ bool BuildGraphforDefault()
                        L"BuildPreviewGraph::Rendering the preview Pin to EVR passed\n"))
             return false;
         // The Smart Tee's second output is its preview pin; its capture output stays open.
-        if (!Connected(FindOutputPin(camera.pSmartTee.Get(), 1, camera.pSmartTeePin),
+        if (!Connected(FindOutputPin(camera, camera.pSmartTee.Get(), 1, camera.pSmartTeePin),
                        L"BuildPreviewGraph::Finding the Smart Tee Preview Pin failed 0x%x %d\r\n",
                        L"BuildPreviewGraph::Finding the Smart Tee Preview Pin passed\n"))
             return false;
@@ -197,6 +200,8 @@ bool BuildGraphforDefault()
                        L"BuildPreviewGraph::Rendering the Still Pin failed 0x%x %d\r\n",
                        L"BuildPreviewGraph::Rendering the Still Pin passed\n"))
             return false;
+        if (!camera.pVideoRenderer)
+            return true;
         return Connected(camera.pBuilder->RenderStream(nullptr, &MEDIATYPE_Video, camera.pSmartTeePin.Get(),
                                                   nullptr, camera.pVideoRenderer.Get()),
                          L"BuildPreviewGraph::Rendering the Smart Tee Preview Pin failed 0x%x %d\r\n",
@@ -204,9 +209,9 @@ bool BuildGraphforDefault()
     });
 }
 
-HRESULT ConfigurStillTrigger()
+HRESULT ConfigurStillTrigger(Camera &camera)
 {
-    return CatchLogged(L"Exception ConfigurStillTrigger...\r\n", E_FAIL, [] {
+    return CatchLogged(L"Exception ConfigurStillTrigger...\r\n", E_FAIL, [&camera] {
         if (!camera.pCaptureFilter)
             return E_FAIL;
         HRESULT hr = camera.pCaptureFilter.As(&camera.pVideoControl);

@@ -41,7 +41,7 @@ const PinFormats kPinFormats[] = {
 };
 
 // 0 is the video pin, any other value the still pin.
-const PinFormats &PinOf(int32_t stillPin) { return kPinFormats[stillPin == 0 ? 0 : 1]; }
+const PinFormats &PinOf(camera, int32_t stillPin) { return kPinFormats[stillPin == 0 ? 0 : 1]; }
 
 // Stops the preview and takes the graph down to the capture filter; answers the graph's state
 // before the call, State_Stopped when it cannot be read.
@@ -58,7 +58,7 @@ OAFilterState StopAndTakeDown()
         // may stream while the graph comes apart. Stopping a stopped graph changes nothing.
         control->Stop();
     }
-    TearDownGraph();
+    TearDownGraph(camera);
     return state;
 }
 
@@ -95,7 +95,7 @@ bool SetMatchingFormat(const PinFormats &pin, const ImageProperty &record, REFER
     return accepted;
 }
 
-int32_t SelectFormat(int32_t stillPin, const ImageProperty *record)
+int32_t SelectFormat(Camera &camera, int32_t stillPin, const ImageProperty *record)
 {
     if (record == nullptr)
         return Failed(UVCCAM_FAILED, "SetImageProperty", Failure::NullArgument, E_POINTER);
@@ -107,7 +107,7 @@ int32_t SelectFormat(int32_t stillPin, const ImageProperty *record)
         return Failed(UVCCAM_FAILED, "SetImageProperty", Failure::FrameRateZero);
 
     const OAFilterState before = StopAndTakeDown();
-    const PinFormats &pin = PinOf(stillPin);
+    const PinFormats &pin = PinOf(camera, stillPin);
     if (pin.Config() == nullptr) {
         DebugLog(1, pin.missingLine);
         return UVCCAM_FAILED;
@@ -115,7 +115,7 @@ int32_t SelectFormat(int32_t stillPin, const ImageProperty *record)
     // Without a match the graph stays down; a later selection that matches builds it again.
     if (!SetMatchingFormat(pin, *record, *interval))
         return Failed(UVCCAM_FAILED, "SetImageProperty", Failure::NoSuchFormat);
-    if (FAILED(BuildPreviewGraph()))
+    if (FAILED(BuildPreviewGraph(camera)))
         return Failed(UVCCAM_FAILED, "SetImageProperty", Failure::PreviewGraph);
     // A preview that was not running stays stopped, and the host hears -1 although the new
     // format is in force: hosts rely on 0 meaning "running again".
@@ -129,7 +129,7 @@ int32_t ReadCurrentFormat(int32_t stillPin, ImageProperty *record)
 {
     if (record == nullptr)
         return Failed(UVCCAM_FAILED, "GetCurrentImageProperty", Failure::NullArgument, E_POINTER);
-    const PinFormats &pin = PinOf(stillPin);
+    const PinFormats &pin = PinOf(camera, stillPin);
     if (pin.Config() == nullptr)
         return UVCCAM_FAILED;
     MediaTypePtr type;
@@ -169,7 +169,7 @@ extern "C" int32_t __cdecl SetImageProperty(int32_t stillPin, const ImagePropert
                    : !IntervalFromFrameRate(record->frameRate) ? UVCCAM_FAILED
                                                                : UVCCAM_OK;
         },
-        [stillPin, record] { return SelectFormat(stillPin, record ? &*record : nullptr); });
+        [stillPin, record] { return SelectFormat(camera, stillPin, record ? &*record : nullptr); });
 }
 
 extern "C" int32_t __cdecl GetCurrentImageProperty(int32_t stillPin, ImageProperty *format)

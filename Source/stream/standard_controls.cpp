@@ -107,13 +107,13 @@ int32_t ReadControl(Unit &unit, long property, const UnitTexts &texts, CameraCon
 }
 
 // Both interfaces are required whichever one the identifier selects: the camera has both.
-bool HasBothUnits() { return camera.pVideoProcAmp && camera.pCameraControl; }
+bool HasBothUnits(Camera &camera) { return camera.pVideoProcAmp && camera.pCameraControl; }
 
 int32_t GetControl(int32_t propertyId, CameraControlInfo *info)
 {
     if (!camera.bDeviceOpen.load())
         return Failed(UVCCAM_NO_DEVICE, "GetCameraControlProperty", Failure::NoDevice);
-    if (!HasBothUnits() || info == nullptr)
+    if (!HasBothUnits(camera) || info == nullptr)
         return Failed(UVCCAM_FAILED, "GetCameraControlProperty",
                       info == nullptr ? Failure::NullArgument : Failure::ControlUnits);
     const ControlRoute route = RouteControl(propertyId);
@@ -126,7 +126,7 @@ int32_t SetControl(int32_t propertyId, int32_t value, int32_t autoMode)
 {
     if (!camera.bDeviceOpen.load())
         return Failed(UVCCAM_NO_DEVICE, "SetCameraControlProperty", Failure::NoDevice);
-    if (!HasBothUnits())
+    if (!HasBothUnits(camera))
         return Failed(UVCCAM_FAILED, "SetCameraControlProperty", Failure::ControlUnits);
     // The value goes to the camera unchanged, in automatic mode too.
     const long flags = autoMode != 0 ? kFlagsAuto : kFlagsManual;

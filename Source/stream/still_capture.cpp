@@ -10,7 +10,7 @@
 
 namespace {
 
-int32_t TriggerStill()
+int32_t TriggerStill(Camera &camera)
 {
     if (!camera.bDeviceOpen.load())
         return Failed(UVCCAM_NO_DEVICE, "CaptureStillFrame", Failure::NoDevice);
@@ -27,7 +27,7 @@ int32_t TriggerStill()
     return UVCCAM_OK;
 }
 
-double ReadAverageFrameRate()
+double ReadAverageFrameRate(Camera &camera)
 {
     // The Enhanced Video Renderer filter has no IQualProp under Wine (only its presenter does),
     // so there the answer is 0.

@@ -22,7 +22,7 @@ struct Listing {
 
 // The video pin lists every frame rate of every capability, as the camera's frame-rate list for
 // that capability's size gives them.
-void ListVideoPin(IAMVideoControl *videoControl, Listing &listing)
+void ListVideoPin(Camera &camera, IAMVideoControl *videoControl, Listing &listing)
 {
     // A count that cannot be read is no error here: the pin then lists nothing.
     const CapabilityCount capabilities = CountCapabilities(camera.pVSC.Get());
@@ -57,7 +57,7 @@ void ListVideoPin(IAMVideoControl *videoControl, Listing &listing)
 // The still pin lists each capability once, at its default interval. Counting answers the pin's
 // whole capability count once one FORMAT_VideoInfo capability exists, so a host always supplies
 // room for at least what filling writes.
-int32_t ListStillPin(Listing &listing)
+int32_t ListStillPin(Camera &camera, Listing &listing)
 {
     if (!camera.pSSC)
         return 0;
@@ -83,7 +83,7 @@ int32_t ListStillPin(Listing &listing)
     return 0;
 }
 
-int32_t ListFormats(int32_t stillPin, ImageProperty *records)
+int32_t ListFormats(Camera &camera, int32_t stillPin, ImageProperty *records)
 {
     if (!camera.bDeviceOpen.load())
         return Failed(UVCCAM_NO_DEVICE, "GetImageProperty", Failure::NoDevice);
@@ -100,8 +100,8 @@ int32_t ListFormats(int32_t stillPin, ImageProperty *records)
     if (stillPin == 0) {
         if (!camera.pVSC)
             return UVCCAM_FAILED;
-        ListVideoPin(videoControl.Get(), listing);
-    } else if (ListStillPin(listing) != 0) {
+        ListVideoPin(camera, videoControl.Get(), listing);
+    } else if (ListStillPin(camera, listing) != 0) {
         return UVCCAM_FAILED;
     }
     return listing.Counting() ? listing.written : UVCCAM_OK;
@@ -112,5 +112,5 @@ int32_t ListFormats(int32_t stillPin, ImageProperty *records)
 extern "C" int32_t __cdecl GetImageProperty(int32_t stillPin, ImageProperty *records)
 {
     return GuardedCall(L"Exception GetImageProperty...\r\n", UVCCAM_FAILED,
-                       [&] { return ListFormats(stillPin, records); });
+                       [&] { return ListFormats(camera, stillPin, records); });
 }

@@ -44,7 +44,7 @@ int IsTRVDevice(wchar_t *devicePath)
     }
 }
 
-int KSTopologyInitialize(IMoniker *moniker)
+int KSTopologyInitialize(Camera &camera, IMoniker *moniker)
 {
     try {
         // A filter instance of the channel's own, not the graph's capture filter. It and the
@@ -97,7 +97,7 @@ int KSTopologyInitialize(IMoniker *moniker)
     }
 }
 
-int IksControlInitialize()
+int IksControlInitialize(Camera &camera)
 {
     if (!camera.pUnkOuter)
         return 1;
@@ -111,7 +111,7 @@ int IksControlInitialize()
     return 1;
 }
 
-bool InitExtensionUnit(wchar_t *devicePath)
+bool InitExtensionUnit(Camera &camera, wchar_t *devicePath)
 {
     if (devicePath == nullptr)
         return false;
@@ -125,7 +125,7 @@ bool InitExtensionUnit(wchar_t *devicePath)
         const WalkEnd end = WalkVideoInputDevices(PathRead::OkOnly, [&](VideoInputDevice &device) {
             // The walk goes on after a match; a later device that does not match undoes nothing.
             if (IsTRVDevice(device.path) != 0 && SamePath(device.path, devicePath))
-                result = KSTopologyInitialize(device.moniker) != 0;
+                result = KSTopologyInitialize(camera, device.moniker) != 0;
             return WalkStep::Next;
         });
         // A device whose property bag cannot be bound fails the open, also after the wanted device
@@ -133,7 +133,7 @@ bool InitExtensionUnit(wchar_t *devicePath)
         if (end != WalkEnd::Walked)
             return false;
 
-        if (result && IksControlInitialize() == 0)
+        if (result && IksControlInitialize(camera) == 0)
             DebugLog(1, L"InitExtensionunit :: IksControlInitialize failed ....\r\n");
         return result;
     } catch (...) {
@@ -141,7 +141,7 @@ bool InitExtensionUnit(wchar_t *devicePath)
     }
 }
 
-int DeinitExtUnit()
+int DeinitExtUnit(Camera &camera)
 {
     try {
         // The lock makes the close after a removal wait for a transaction in flight.

@@ -12,7 +12,7 @@ template <typename... Value>
 int32_t Set(XuControlId id, Value... values)
 {
     const std::array<uint32_t, sizeof...(Value)> sent = {static_cast<uint32_t>(values)...};
-    return RunSetterRow(XuControlRow(id), sent);
+    return RunSetterRow(camera, XuControlRow(id), sent);
 }
 
 // The outputs are checked before anything else, also before the device; they receive the
@@ -24,7 +24,7 @@ int32_t Get(XuControlId id, Out *...outputs)
         return Failed(UVCCAM_FAILED, XuControlRow(id).exportName, Failure::NullArgument, E_POINTER);
     std::array<uint32_t, sizeof...(Out)> read = {};
     bool written = false;
-    const int32_t result = RunGetterRow(XuControlRow(id), read, written);
+    const int32_t result = RunGetterRow(camera, XuControlRow(id), read, written);
     if (written) {
         size_t i = 0;
         ((*outputs = static_cast<Out>(read[i++])), ...);

@@ -20,7 +20,7 @@ constexpr size_t kHalfIdChars = 9; // 8 hexadecimal digits and the terminator
 
 // A single GET into a reply buffer of its own: the version read leaves camera.xuBuffer, which another
 // control's next request may go out over, as it was.
-bool ReadFirmwareVersion(FirmwareVersion *version)
+bool ReadFirmwareVersion(Camera &camera, FirmwareVersion *version)
 {
     DebugLog(1, L"ReadFirmwareVersion ++...\r\n");
     if (version == nullptr) {
@@ -34,7 +34,7 @@ bool ReadFirmwareVersion(FirmwareVersion *version)
     DebugLog(1, L"ReadFirmwareVersion:: Node ID = %d, Property ID = %d\n", camera.xuNodeId,
              XU_SELECTOR_FIRMWARE_VERSION);
     BYTE reply[kXuBufferBytes] = {};
-    FillXuProperty(XU_SELECTOR_FIRMWARE_VERSION, kXuGetFlags);
+    FillXuProperty(camera, XU_SELECTOR_FIRMWARE_VERSION, kXuGetFlags);
     ULONG bytesReturned = 0;
     const HRESULT hr = camera.pKsControl->KsProperty(&camera.xuProperty.Property, sizeof(camera.xuProperty),
                                                 reply, sizeof(reply), &bytesReturned);
@@ -54,19 +54,19 @@ bool ReadFirmwareVersion(FirmwareVersion *version)
 // Two SET/GET pairs under selector 2. The second request goes out over the first reply with only
 // byte 1 changed, so nothing may use the channel between the two (the caller holds the API lock).
 // The replies carry no status byte.
-bool GetCameraUniqueID(wchar_t *buffer)
+bool GetCameraUniqueID(Camera &camera, wchar_t *buffer)
 {
     try {
         HRESULT lastResult = S_OK;
         std::memset(camera.xuBuffer, 0, sizeof(camera.xuBuffer));
-        if (!ExchangeXuBuffer(XU_SELECTOR_UNIQUE_ID, lastResult, nullptr, 0))
+        if (!ExchangeXuBuffer(camera, XU_SELECTOR_UNIQUE_ID, lastResult, nullptr, 0))
             return false;
         wchar_t low[kHalfIdChars] = {};
         (void)StringCchPrintfW(low, kHalfIdChars, L"%02X%02X%02X%02X", camera.xuBuffer[1],
                                camera.xuBuffer[2], camera.xuBuffer[3], camera.xuBuffer[4]);
 
         camera.xuBuffer[kXuCommandIdByte] = 1;
-        if (!ExchangeXuBuffer(XU_SELECTOR_UNIQUE_ID, lastResult, nullptr, 1))
+        if (!ExchangeXuBuffer(camera, XU_SELECTOR_UNIQUE_ID, lastResult, nullptr, 1))
             return false;
         wchar_t high[kHalfIdChars] = {};
         (void)StringCchPrintfW(high, kHalfIdChars, L"%02X%02X%02X%02X", camera.xuBuffer[2],
@@ -95,7 +95,7 @@ int32_t GetFirmwareVersion(FirmwareVersion *version)
             }
             if (!camera.bDeviceOpen)
                 return Failed(UVCCAM_NO_DEVICE, "GetFirmwareVersion", Failure::NoDevice);
-            if (ReadFirmwareVersion(version)) {
+            if (ReadFirmwareVersion(camera, version)) {
                 DebugLog(1, L"GetFirmwareVersion Succeess\r\n");
                 return UVCCAM_OK;
             }
@@ -115,7 +115,7 @@ int32_t GetUniqueID(wchar_t *buffer)
     return GuardedCallLoggingAfter(L"Exception GetUniqueID...\r\n", UVCCAM_FAILED, [&]() -> int32_t {
         if (!camera.bDeviceOpen)
             return Failed(UVCCAM_NO_DEVICE, "GetUniqueID", Failure::NoDevice);
-        if (GetCameraUniqueID(buffer)) {
+        if (GetCameraUniqueID(camera, buffer)) {
             DebugLog(1, L"GetUniqueID is passed...\r\n");
             return UVCCAM_OK;
         }

@@ -11,7 +11,7 @@ namespace {
 
 constexpr size_t kFirstClearedBytes = 8;
 
-void ClearXuBuffer(XuClear clear)
+void ClearXuBuffer(Camera &camera, XuClear clear)
 {
     switch (clear) {
     case XuClear::All:
@@ -40,7 +40,7 @@ uint32_t GetBigEndian(const BYTE *at, uint8_t width)
     return value;
 }
 
-int TraceArgument(XuTraceArg argument, uint8_t commandId)
+int TraceArgument(Camera &camera, XuTraceArg argument, uint8_t commandId)
 {
     switch (argument) {
     case XuTraceArg::ReplyHead:
@@ -53,7 +53,7 @@ int TraceArgument(XuTraceArg argument, uint8_t commandId)
     return 0;
 }
 
-HRESULT SendXuProperty()
+HRESULT SendXuProperty(Camera &camera)
 {
     ULONG bytesReturned = 0; // the camera's count is not looked at
     return camera.pKsControl->KsProperty(&camera.xuProperty.Property, sizeof(camera.xuProperty), camera.xuBuffer,
@@ -92,7 +92,7 @@ int32_t Report(const XuLines &lines, bool succeeded, int32_t shown)
 
 } // namespace
 
-void FillXuProperty(ULONG selector, ULONG flags)
+void FillXuProperty(Camera &camera, ULONG selector, ULONG flags)
 {
     camera.xuProperty.Property.Set = kXuPropertySet;
     camera.xuProperty.Property.Id = selector;
@@ -101,27 +101,27 @@ void FillXuProperty(ULONG selector, ULONG flags)
     camera.xuProperty.Reserved = 0;
 }
 
-bool ExchangeXuBuffer(ULONG selector, HRESULT &lastResult, const XuReplyTrace *trace,
+bool ExchangeXuBuffer(Camera &camera, ULONG selector, HRESULT &lastResult, const XuReplyTrace *trace,
                       uint8_t commandId)
 {
-    FillXuProperty(selector, kXuSetFlags);
+    FillXuProperty(camera, selector, kXuSetFlags);
     if (!camera.pKsControl) {
         DebugLog(1, L"SetVideoControlTRV :: camera.pKsControl is invalid %x\n",
                  static_cast<unsigned>(lastResult));
         return Failed(false, nullptr, Failure::VendorChannelClosed);
     }
-    lastResult = SendXuProperty();
+    lastResult = SendXuProperty(camera);
     if (FAILED(lastResult)) {
         DebugLog(1, L"Unable to obtain extension unit %x\n", static_cast<unsigned>(lastResult));
         return Failed(false, nullptr, Failure::VendorCallFailed, lastResult);
     }
-    FillXuProperty(selector, kXuGetFlags);
+    FillXuProperty(camera, selector, kXuGetFlags);
     if (!camera.pKsControl)
         return false;
-    lastResult = SendXuProperty();
+    lastResult = SendXuProperty(camera);
     if (trace != nullptr)
-        DebugLog(1, trace->format, TraceArgument(trace->first, commandId),
-                 TraceArgument(trace->second, commandId));
+        DebugLog(1, trace->format, TraceArgument(camera, trace->first, commandId),
+                 TraceArgument(camera, trace->second, commandId));
     if (FAILED(lastResult)) {
         DebugLog(1, L"Unable to obtain extension unit %x\n", static_cast<unsigned>(lastResult));
         return Failed(false, nullptr, Failure::VendorCallFailed, lastResult);
@@ -129,10 +129,10 @@ bool ExchangeXuBuffer(ULONG selector, HRESULT &lastResult, const XuReplyTrace *t
     return true;
 }
 
-XuOutcome RunXuCommand(const XuCommand &command, std::span<const uint32_t> sent,
+XuOutcome RunXuCommand(Camera &camera, const XuCommand &command, std::span<const uint32_t> sent,
                        std::span<uint32_t> read)
 {
-    ClearXuBuffer(command.clear);
+    ClearXuBuffer(camera, command.clear);
     camera.xuBuffer[kXuCommandIdByte] = command.commandId;
     if (command.operation != XU_OP_NONE)
         camera.xuBuffer[kXuOperationByte] = command.operation;
@@ -141,7 +141,7 @@ XuOutcome RunXuCommand(const XuCommand &command, std::span<const uint32_t> sent,
         PutBigEndian(&camera.xuBuffer[request.first + i * request.width], sent[i], request.width);
 
     HRESULT lastResult = S_OK;
-    if (!ExchangeXuBuffer(command.selector, lastResult, command.replyTrace, command.commandId))
+    if (!ExchangeXuBuffer(camera, command.selector, lastResult, command.replyTrace, command.commandId))
         return XuOutcome::Failed;
 
     const XuValues &reply = command.reply;
@@ -153,7 +153,7 @@ XuOutcome RunXuCommand(const XuCommand &command, std::span<const uint32_t> sent,
                                                               : XuOutcome::Refused;
 }
 
-int32_t RunSetterRow(const XuControl &row, std::span<const uint32_t> values)
+int32_t RunSetterRow(Camera &camera, const XuControl &row, std::span<const uint32_t> values)
 {
     return GuardedCallLoggingAfter(row.lines.exception, UVCCAM_FAILED, [&]() -> int32_t {
         const int32_t shown = values.empty() ? 0 : static_cast<int32_t>(values[0]);
@@ -162,20 +162,20 @@ int32_t RunSetterRow(const XuControl &row, std::span<const uint32_t> values)
         if (!camera.bDeviceOpen)
             return Failed(UVCCAM_NO_DEVICE, row.exportName, Failure::NoDevice);
         const XuOutcome outcome =
-            RunRoutine(row.routine, [&] { return RunXuCommand(row.command, values, {}); });
+            RunRoutine(row.routine, [&] { return RunXuCommand(camera, row.command, values, {}); });
         RecordXuOutcome(row.exportName, outcome);
         return Report(row.lines, outcome == XuOutcome::Succeeded, shown);
     });
 }
 
-int32_t RunGetterRow(const XuControl &row, std::span<uint32_t> values, bool &written)
+int32_t RunGetterRow(Camera &camera, const XuControl &row, std::span<uint32_t> values, bool &written)
 {
     written = false;
     return GuardedCallLoggingAfter(row.lines.exception, UVCCAM_FAILED, [&]() -> int32_t {
         if (!camera.bDeviceOpen)
             return Failed(UVCCAM_NO_DEVICE, row.exportName, Failure::NoDevice);
         const XuOutcome outcome =
-            RunRoutine(row.routine, [&] { return RunXuCommand(row.command, {}, values); });
+            RunRoutine(row.routine, [&] { return RunXuCommand(camera, row.command, {}, values); });
         RecordXuOutcome(row.exportName, outcome);
         written = outcome == XuOutcome::Succeeded ||
                   (outcome == XuOutcome::Refused && row.outputs == XuOutputs::AsReplied);

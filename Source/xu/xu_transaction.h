@@ -9,6 +9,8 @@
 
 #include "xu_command_table.h"
 
+struct Camera;
+
 enum class XuOutcome {
     Failed,    // no reply: no channel, or a property call failed
     Refused,   // the reply arrived, its status byte is not 1
@@ -16,25 +18,25 @@ enum class XuOutcome {
 };
 
 // Fills camera.xuProperty for one half of a transaction on the extension-unit node.
-void FillXuProperty(ULONG selector, ULONG flags);
+void FillXuProperty(Camera &camera, ULONG selector, ULONG flags);
 
 // Sends camera.xuBuffer as a SET under selector and reads the reply back into it with a GET. lastResult
 // carries the last property call's result in and out: the missing-channel line shows it. trace,
 // when given, is logged right after the GET whatever it returned. True when the reply is in.
-bool ExchangeXuBuffer(ULONG selector, HRESULT &lastResult, const XuReplyTrace *trace,
+bool ExchangeXuBuffer(Camera &camera, ULONG selector, HRESULT &lastResult, const XuReplyTrace *trace,
                       uint8_t commandId);
 
 // One transaction: clear, request bytes, SET, GET, the reply's values into read (row's count
 // of them), the status byte. sent holds the request's values (row's count of them).
-XuOutcome RunXuCommand(const XuCommand &command, std::span<const uint32_t> sent,
+XuOutcome RunXuCommand(Camera &camera, const XuCommand &command, std::span<const uint32_t> sent,
                        std::span<uint32_t> read);
 
 // A setter export from the device check on, under the API lock and the row's catches:
 // 0, -1 or -2. values: the row's request values. The lock keeps two transactions from
 // interleaving on the shared buffer, and the close after a removal from freeing the node under
 // one in flight.
-int32_t RunSetterRow(const XuControl &row, std::span<const uint32_t> values);
+int32_t RunSetterRow(Camera &camera, const XuControl &row, std::span<const uint32_t> values);
 
 // A getter export after its pointer checks, the same way. values receives the row's reply values;
 // written tells whether the host's outputs take them (the row's output rule).
-int32_t RunGetterRow(const XuControl &row, std::span<uint32_t> values, bool &written);
+int32_t RunGetterRow(Camera &camera, const XuControl &row, std::span<uint32_t> values, bool &written);
