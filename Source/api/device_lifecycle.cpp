@@ -16,6 +16,8 @@
 #include "hand_over.h"
 #include "library_state.h"
 #include "library_window.h"
+#include "preview.h"
+#include "camera_registry.h"
 #include "xu_channel.h"
 
 namespace {
@@ -39,14 +41,22 @@ void ReleaseDevice(Camera &camera)
     DeinitExtUnit(camera);
     camera.bExtensionUnitReady = false;
     camera.bDeviceOpen = false;
-    CoUninitialize();
+    ReleaseDevicePath(camera);
+    // The apartment the open entered: the flat API's device selection enters one at every
+    // open; a handle's open enters its own on the thread that opened it.
+    if (camera.IsDefault()) {
+        CoUninitialize();
+    } else if (camera.apartmentThread == GetCurrentThreadId()) {
+        camera.apartmentThread = 0;
+        CoUninitialize();
+    }
     // Stills and frames the camera delivered before its graph stopped still reach the host,
     // before the close returns to it.
     AwaitStillsAfterClose(camera.deviceOpenSerial.load());
-    AwaitFramesAfterClose(camera.deviceOpenSerial.load());
+    AwaitFramesAfterClose(camera);
 }
 
-int32_t OpenSequence(Camera &camera)
+int32_t OpenSequence(Camera &camera, IMoniker *device)
 {
     camera.bDeviceOpen = false;
     WriteDirect(L"InitDShow....\r\n");
@@ -55,12 +65,12 @@ int32_t OpenSequence(Camera &camera)
     // A removal heard before this open (also one whose device the host closed inside its status
     // callback) says nothing about this device: its StopPreview reports status 4 again.
     camera.bDeviceRemoved = false;
-    ++camera.deviceOpenSerial;
+    camera.deviceOpenSerial = NextOpenSerial();
     camera.deviceOwnerThread = GetCurrentThreadId();
     camera.hOpenerWnd = ThisThreadLibraryWindow();
 
     // A reference of its own: a later listing or selection lets go of the selection's moniker.
-    camera.pDeviceMoniker = g_pSelectedMoniker;
+    camera.pDeviceMoniker = device;
     HRESULT hr = InitCapFilters(camera);
     if (FAILED(hr)) {
         // Nothing of a failed open stays alive: the camera's filter is let go at once.
@@ -82,7 +92,7 @@ int32_t OpenSequence(Camera &camera)
         return hr;
     }
 
-    GetDevicePathForMoniker(camera.szDevicePath);
+    GetDevicePathForMoniker(camera.pDeviceMoniker.Get(), camera.szDevicePath);
     WriteDirect(L"InitExtensionUnit Dshow....\r\n");
     if (InitExtensionUnit(camera, camera.szDevicePath)) {
         WriteDirect(L"InitExtensionUnit success....\r\n");
@@ -97,8 +107,9 @@ void CloseSequence(Camera &camera)
     WriteDirect(L"DeInitDShow....\r\n");
     // The device is still open here, so StopPreview does its work and reports status 4 unless
     // the close follows a removal.
-    if (g_iDeviceStatus.load() == UVCCAM_STATUS_PREVIEW_STARTED || camera.bDeviceRemoved.load())
-        StopPreview();
+    if (camera.DeviceStatus().load() == UVCCAM_STATUS_PREVIEW_STARTED ||
+        camera.bDeviceRemoved.load())
+        StopCameraPreview(camera);
     // A preview whose status was overwritten since it started (an arrival reports 0) still runs
     // here: it stops without a word to the host, so the graph never comes apart while streaming
     // and the next device starts with the preview flag clear.
@@ -107,14 +118,15 @@ void CloseSequence(Camera &camera)
 
 } // namespace
 
-int32_t InitDShow(Camera &camera)
+int32_t InitDShow(Camera &camera, IMoniker *device)
 {
-    return CatchLogged(L"Exception InitDShow....\r\n", 1, OpenSequence);
+    return CatchLogged(L"Exception InitDShow....\r\n", 1,
+                       [&camera, device] { return OpenSequence(camera, device); });
 }
 
 void DeInitDShow(Camera &camera)
 {
-    CatchLogged(L"Exception DeInitshow....\r\n", 0, [] {
+    CatchLogged(L"Exception DeInitshow....\r\n", 0, [&camera] {
         CloseSequence(camera);
         return 0;
     });
@@ -128,9 +140,13 @@ void MarkDeviceClosed(Camera &camera)
     // The graph is released on its own thread, at that thread's next export or drain, unless
     // another camera has been opened by then.
     const HandOverTarget device{camera.deviceOwnerThread.load(), camera.hOpenerWnd.load()};
-    HandOver(device, camera.deviceOpenSerial.load(), [] {
-        CatchLogged(L"Exception DeInitshow....\r\n", 0, [] {
-            ReleaseDevice(camera);
+    // The camera itself lives on while the item is queued: a handle closed meanwhile is freed
+    // once its item has run or been dropped.
+    std::shared_ptr<Camera> kept = camera.IsDefault() ? nullptr : FindCamera(camera.handle);
+    Camera *const target = &camera;
+    HandOver(device, camera.deviceOpenSerial.load(), [target, kept] {
+        CatchLogged(L"Exception DeInitshow....\r\n", 0, [target] {
+            ReleaseDevice(*target);
             return 0;
         });
     }, HandOverRun::OnDrainOrExportEntry);
@@ -143,13 +159,22 @@ extern "C" int32_t __cdecl InitializeDevice(const char *devicePath)
                       E_POINTER);
     return GuardedCall(L"Exception InitializeDevice...\r\n", UVCCAM_DEVICE_OPEN_FAILED,
                        [&]() -> int32_t {
+                           Camera &camera = DefaultCamera();
                            // Another open is refused without looking at the path.
                            if (camera.bDeviceOpen.load())
                                return UVCCAM_DEVICE_READY;
                            if (EnumerateVideoDevices(devicePath) != 0)
                                return Failed(UVCCAM_DEVICE_OPEN_FAILED, "InitializeDevice",
                                              Failure::NoSuchCamera);
-                           if (InitDShow(camera) != 0) {
+                           // A device a camera handle holds is not opened twice.
+                           wchar_t selectedPath[kPathChars] = {};
+                           GetDevicePathForMoniker(g_pSelectedMoniker.Get(), selectedPath);
+                           if (!ReserveDevicePath(camera, selectedPath)) {
+                               return Failed(UVCCAM_DEVICE_OPEN_FAILED, "InitializeDevice",
+                                             Failure::CameraHeld);
+                           }
+                           if (InitDShow(camera, g_pSelectedMoniker.Get()) != 0) {
+                               ReleaseDevicePath(camera);
                                DebugLog(1, L"InitializeDevice failed\r\n");
                                return Failed(UVCCAM_DEVICE_OPEN_FAILED, "InitializeDevice",
                                              Failure::CameraOpen);
@@ -166,8 +191,9 @@ extern "C" int32_t __cdecl DeinitializeDevice()
 {
     return GraphExport(
         L"DeinitializeDevice", L"Exception DeinitializeDevice...\r\n",
-        [] { return camera.bDeviceOpen.load() ? UVCCAM_OK : UVCCAM_NO_DEVICE; },
+        [] { return DefaultCamera().bDeviceOpen.load() ? UVCCAM_OK : UVCCAM_NO_DEVICE; },
         []() -> int32_t {
+            Camera &camera = DefaultCamera();
             if (!camera.bDeviceOpen.load())
                 return Failed(UVCCAM_NO_DEVICE, "DeinitializeDevice", Failure::NoDevice);
             DeInitDShow(camera);

@@ -10,14 +10,12 @@
 #include "guarded_call.h"
 #include "library_state.h"
 
-namespace {
-
-int32_t RunPreview(Camera &camera)
+int32_t StartCameraPreview(Camera &camera)
 {
     WriteDirect(L"StartPreview ++\r\n");
     if (!camera.bDeviceOpen.load())
         return Failed(UVCCAM_NO_DEVICE, "StartPreview", Failure::NoDevice);
-    if (g_pfnDeviceStatusCallback.load() == nullptr)
+    if (camera.IsDefault() && g_pfnDeviceStatusCallback.load() == nullptr)
         return Failed(UVCCAM_MISSING, "StartPreview", Failure::NoStatusCallback);
     if (!camera.pGraph)
         return UVCCAM_OK;
@@ -31,7 +29,7 @@ int32_t RunPreview(Camera &camera)
     WriteDirect(L"IID_IMediaControl SUcceed ++\r\n");
     OAFilterState state = State_Stopped;
     control->GetState(kStateWaitMs, &state);
-    FramePreviewStarted(); // the first frame's time counts from here
+    FramePreviewStarted(camera); // the first frame's time counts from here
     hr = control->Run();
     // S_FALSE: the graph is still on its way to running.
     if (FAILED(hr)) {
@@ -42,16 +40,18 @@ int32_t RunPreview(Camera &camera)
     }
     WriteDirect(L"StartPreview Succeed ++\r\n");
     camera.bPreviewRunning = true;
-    NotifyHostStatus(UVCCAM_STATUS_PREVIEW_STARTED);
-    g_iDeviceStatus = UVCCAM_STATUS_PREVIEW_STARTED;
+    camera.NotifyStatus(UVCCAM_STATUS_PREVIEW_STARTED);
+    camera.DeviceStatus() = UVCCAM_STATUS_PREVIEW_STARTED;
 
-    RECT client = {};
-    GetClientRect(g_hHostWnd.load()->window, &client);
-    SetVideoWindowPosition(camera, client.right - client.left, client.bottom - client.top);
+    if (const HWND window = camera.PreviewWindow(); window != nullptr && camera.ShowsPreview()) {
+        RECT client = {};
+        GetClientRect(window, &client);
+        SetVideoWindowPosition(camera, client.right - client.left, client.bottom - client.top);
+    }
     return UVCCAM_OK;
 }
 
-int32_t HaltPreview(Camera &camera)
+int32_t StopCameraPreview(Camera &camera)
 {
     if (!camera.bDeviceOpen.load())
         return Failed(UVCCAM_NO_DEVICE, "StopPreview", Failure::NoDevice);
@@ -76,17 +76,16 @@ int32_t HaltPreview(Camera &camera)
     camera.bPreviewRunning = false;
     // After a removal the host has been told already (status 1 or 2).
     if (!camera.bDeviceRemoved.load())
-        NotifyHostStatus(UVCCAM_STATUS_PREVIEW_STOPPED);
-    g_iDeviceStatus = UVCCAM_STATUS_PREVIEW_STOPPED;
-    InvalidateRect(g_hHostWnd.load()->window, nullptr, TRUE);
+        camera.NotifyStatus(UVCCAM_STATUS_PREVIEW_STOPPED);
+    camera.DeviceStatus() = UVCCAM_STATUS_PREVIEW_STOPPED;
+    if (const HWND window = camera.PreviewWindow(); window != nullptr)
+        InvalidateRect(window, nullptr, TRUE);
     if (FAILED(stopped)) {
         WriteDirect(L"StopPreview Failed ++\r\n");
         return Failed(UVCCAM_FAILED, "StopPreview", Failure::PreviewStop, stopped);
     }
     return UVCCAM_OK;
 }
-
-} // namespace
 
 int32_t SetVideoWindowPosition(Camera &camera, int32_t width, int32_t height)
 {
@@ -109,7 +108,8 @@ int32_t SetVideoWindowPosition(Camera &camera, int32_t width, int32_t height)
 
 extern "C" int32_t __cdecl StartPreview()
 {
-    return GuardedCall(L"Exception StartPreview....\r\n", UVCCAM_FAILED, RunPreview);
+    return GuardedCall(L"Exception StartPreview....\r\n", UVCCAM_FAILED,
+                       [] { return StartCameraPreview(DefaultCamera()); });
 }
 
 extern "C" int32_t __cdecl StopPreview()
@@ -117,9 +117,10 @@ extern "C" int32_t __cdecl StopPreview()
     return GraphExport(
         L"StopPreview", L"Exception StopPreview....\r\n",
         [] {
+            const Camera &camera = DefaultCamera();
             return !camera.bDeviceOpen.load()       ? UVCCAM_NO_DEVICE
                    : !camera.bPreviewRunning.load() ? UVCCAM_NOT_RUNNING
-                                               : UVCCAM_OK;
+                                                    : UVCCAM_OK;
         },
-        HaltPreview);
+        [] { return StopCameraPreview(DefaultCamera()); });
 }

@@ -80,6 +80,8 @@ struct Camera {
     // window on that thread (null when there is none).
     std::atomic<DWORD> deviceOwnerThread{0};
     std::atomic<HWND> hOpenerWnd{nullptr};
+    // The thread whose apartment a handle's open entered (0: none left to leave).
+    DWORD apartmentThread = 0;
 
     // ---- the capture graph: each variable holds at most one reference of the camera's own
     ComPtr<IMoniker> pDeviceMoniker; // the open camera's, held from its open to its close

@@ -53,7 +53,7 @@ void RemoveUnconnectedFilters(Camera &camera)
 
 void NukeDownstream(Camera &camera, IBaseFilter *filter)
 {
-    CatchLogged(L"Exception NukeDownstream...\r\n", 0, [filter] {
+    CatchLogged(L"Exception NukeDownstream...\r\n", 0, [&camera, filter] {
         if (filter == nullptr)
             return 0;
         ComPtr<IEnumPins> pins;
@@ -90,10 +90,10 @@ void FreeBaseFilters(Camera &camera)
 {
     WriteDirect(L"FreeBaseFilters++ \r\n");
     camera.pDisplayControl.Reset();
-    ReleaseWithLine(camera.pSmartTee, L"FreeBaseFilters:: camera.pSmartTee \r\n");
-    ReleaseWithLine(camera.pStillCapturePin, L"FreeBaseFilters:: camera.pStillCapturePin \r\n");
-    ReleaseWithLine(camera.pSmartTeePin, L"FreeBaseFilters:: camera.pSmartTeePin\r\n");
-    ReleaseWithLine(camera.pCameraCapturePin, L"FreeBaseFilters:: camera.pCameraCapturePin \r\n");
+    ReleaseWithLine(camera.pSmartTee, L"FreeBaseFilters:: g_pSmartTee \r\n");
+    ReleaseWithLine(camera.pStillCapturePin, L"FreeBaseFilters:: g_pStillCapturePin \r\n");
+    ReleaseWithLine(camera.pSmartTeePin, L"FreeBaseFilters:: g_pSmartTeePin\r\n");
+    ReleaseWithLine(camera.pCameraCapturePin, L"FreeBaseFilters:: g_pCameraCapturePin \r\n");
 }
 
 void TearDownGraph(Camera &camera)
@@ -121,7 +121,7 @@ void FreeCapFilters(Camera &camera)
     CatchLogged(L"Exception FreeCapFilters...\r\n", 0, [&camera] {
         // Releasing the graph disconnects whatever is still connected.
         DetachRendererMixer(camera.renderer, camera.pVideoRenderer.Get(), camera.pDisplayControl.Get());
-        ReleaseRendererPresenter();
+        ReleaseRendererPresenter(camera.renderer);
         TearDownFrameBranch(camera);
         camera.pSmartTee.Reset();
         camera.pCaptureFilter.Reset();

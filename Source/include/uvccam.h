@@ -347,7 +347,7 @@ UVCCAM_API void UVCCAM_CALL ReleaseDeviceList(DeviceListEntry *list);
  * node, or whose node cannot be instantiated or answers no control interface: that camera is
  * open with -1 all the same, and its vendor controls answer -1 (a GetFirmwareVersion of -1 tells).
  * 0: failure, nothing is open (no supported camera has that path, the graph cannot be built, or
- * Media Foundation is absent); or the camera is open but its topology cannot be reached
+ * Media Foundation is absent, or a camera handle holds that device); or the camera is open but its topology cannot be reached
  * (preview, formats and standard controls work; vendor controls answer -1; call
  * DeinitializeDevice, which answers 0 in that case and -2 after a failure).
  * A camera that another application streams opens all the same (-1): the class driver refuses
@@ -666,7 +666,7 @@ UVCCAM_API int32_t UVCCAM_CALL GetOrlaCamBurstLength(uint8_t *length);
 typedef struct UvccamCamera *CameraHandle;
 
 enum {
-    UVCCAM_ALREADY_OPEN = -7, /* OpenCamera, InitializeDevice: the camera is open in this process */
+    UVCCAM_ALREADY_OPEN = -7, /* OpenCamera: the device is open in this process already */
     UVCCAM_BAD_HANDLE = -8    /* not a handle of an open camera of this process */
 };
 

@@ -16,7 +16,8 @@
 
 #include "hand_over.h"
 
-using DeviceCloseRoutine = void (*)();
+struct Camera;
+using DeviceCloseRoutine = void (*)(Camera &camera);
 
 // Registers the device-close sequence the removal close runs.
 void SetRemovalCloseRoutine(DeviceCloseRoutine close);

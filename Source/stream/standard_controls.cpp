@@ -11,6 +11,7 @@
 
 #include "debug_log.h"
 #include "graph_objects.h"
+#include "camera_stream.h"
 #include "guarded_call.h"
 #include "library_state.h"
 
@@ -109,7 +110,9 @@ int32_t ReadControl(Unit &unit, long property, const UnitTexts &texts, CameraCon
 // Both interfaces are required whichever one the identifier selects: the camera has both.
 bool HasBothUnits(Camera &camera) { return camera.pVideoProcAmp && camera.pCameraControl; }
 
-int32_t GetControl(int32_t propertyId, CameraControlInfo *info)
+} // namespace
+
+int32_t GetControl(Camera &camera, int32_t propertyId, CameraControlInfo *info)
 {
     if (!camera.bDeviceOpen.load())
         return Failed(UVCCAM_NO_DEVICE, "GetCameraControlProperty", Failure::NoDevice);
@@ -122,7 +125,7 @@ int32_t GetControl(int32_t propertyId, CameraControlInfo *info)
                : ReadControl(*camera.pCameraControl.Get(), route.property, kCameraTexts, *info);
 }
 
-int32_t SetControl(int32_t propertyId, int32_t value, int32_t autoMode)
+int32_t SetControl(Camera &camera, int32_t propertyId, int32_t value, int32_t autoMode)
 {
     if (!camera.bDeviceOpen.load())
         return Failed(UVCCAM_NO_DEVICE, "SetCameraControlProperty", Failure::NoDevice);
@@ -141,17 +144,15 @@ int32_t SetControl(int32_t propertyId, int32_t value, int32_t autoMode)
     return UVCCAM_OK;
 }
 
-} // namespace
-
 extern "C" int32_t __cdecl GetCameraControlProperty(int32_t propertyId, CameraControlInfo *info)
 {
     return GuardedCall(L"Exception GetCameraControlProperty...\r\n", UVCCAM_FAILED,
-                       [&] { return GetControl(propertyId, info); });
+                       [&] { return GetControl(DefaultCamera(), propertyId, info); });
 }
 
 extern "C" int32_t __cdecl SetCameraControlProperty(int32_t propertyId, int32_t value,
                                                     int32_t autoMode)
 {
     return GuardedCall(L"Exception SetCameraControlProperty...\r\n", UVCCAM_FAILED,
-                       [&] { return SetControl(propertyId, value, autoMode); });
+                       [&] { return SetControl(DefaultCamera(), propertyId, value, autoMode); });
 }

@@ -5,10 +5,9 @@
 
 #include "debug_log.h"
 #include "graph_objects.h"
+#include "camera_stream.h"
 #include "guarded_call.h"
 #include "library_state.h"
-
-namespace {
 
 int32_t TriggerStill(Camera &camera)
 {
@@ -26,6 +25,8 @@ int32_t TriggerStill(Camera &camera)
                  static_cast<int>(GetLastError()));
     return UVCCAM_OK;
 }
+
+namespace {
 
 double ReadAverageFrameRate(Camera &camera)
 {
@@ -47,10 +48,12 @@ double ReadAverageFrameRate(Camera &camera)
 
 extern "C" int32_t __cdecl CaptureStillFrame()
 {
-    return GuardedCall(L"Exception CaptureStillFrame\r\n", UVCCAM_FAILED, TriggerStill);
+    return GuardedCall(L"Exception CaptureStillFrame\r\n", UVCCAM_FAILED,
+                       [] { return TriggerStill(DefaultCamera()); });
 }
 
 extern "C" double __cdecl GetAverageFrameRate()
 {
-    return GuardedCall(L"Exception GetAverageFrameRate....\r\n", 0.0, ReadAverageFrameRate);
+    return GuardedCall(L"Exception GetAverageFrameRate....\r\n", 0.0,
+                       [] { return ReadAverageFrameRate(DefaultCamera()); });
 }

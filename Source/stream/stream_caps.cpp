@@ -7,6 +7,7 @@
 #include "debug_log.h"
 #include "format_text.h"
 #include "graph_objects.h"
+#include "camera_stream.h"
 #include "guarded_call.h"
 #include "library_state.h"
 #include "video_capabilities.h"
@@ -83,6 +84,8 @@ int32_t ListStillPin(Camera &camera, Listing &listing)
     return 0;
 }
 
+} // namespace
+
 int32_t ListFormats(Camera &camera, int32_t stillPin, ImageProperty *records)
 {
     if (!camera.bDeviceOpen.load())
@@ -107,10 +110,8 @@ int32_t ListFormats(Camera &camera, int32_t stillPin, ImageProperty *records)
     return listing.Counting() ? listing.written : UVCCAM_OK;
 }
 
-} // namespace
-
 extern "C" int32_t __cdecl GetImageProperty(int32_t stillPin, ImageProperty *records)
 {
     return GuardedCall(L"Exception GetImageProperty...\r\n", UVCCAM_FAILED,
-                       [&] { return ListFormats(camera, stillPin, records); });
+                       [&] { return ListFormats(DefaultCamera(), stillPin, records); });
 }

@@ -5,6 +5,7 @@
 #include <cwchar>
 
 #include "api_lock.h"
+#include "camera.h"
 #include "debug_log.h"
 #include "device_ids.h"
 #include "library_state.h"
@@ -87,7 +88,7 @@ int KSTopologyInitialize(Camera &camera, IMoniker *moniker)
                 camera.xuNodeId, IID_IUnknown,
                 reinterpret_cast<void **>(camera.pUnkOuter.ReleaseAndGetAddressOf()));
             if (hr != S_OK)
-                DebugLog(1, L"ERROR: Unable to Create camera.pUnkOuter instancer %x\n",
+                DebugLog(1, L"ERROR: Unable to Create g_pUnkOuter instancer %x\n",
                          static_cast<unsigned>(hr));
         }
         DebugLog(1, L" KSTopologyInitialize  Sucesss");

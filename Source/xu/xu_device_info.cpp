@@ -28,7 +28,7 @@ bool ReadFirmwareVersion(Camera &camera, FirmwareVersion *version)
         return false;
     }
     if (!camera.pKsControl) {
-        DebugLog(1, L"ReadFirmwareVersion:: camera.pKsControl is NULL\n");
+        DebugLog(1, L"ReadFirmwareVersion:: g_pKsControl is NULL\n");
         return Failed(false, nullptr, Failure::VendorChannelClosed);
     }
     DebugLog(1, L"ReadFirmwareVersion:: Node ID = %d, Property ID = %d\n", camera.xuNodeId,
@@ -83,9 +83,9 @@ bool GetCameraUniqueID(Camera &camera, wchar_t *buffer)
 
 } // namespace
 
-int32_t GetFirmwareVersion(FirmwareVersion *version)
+int32_t CameraFirmwareVersion(Camera &camera, FirmwareVersion *version)
 {
-    return GuardedCallLoggingAfter(L"Exception GetFirmwareVersion...\r\n", UVCCAM_FAILED, [&]() -> int32_t {
+    return GuardedCallLoggingAfter(camera.lock, L"Exception GetFirmwareVersion...\r\n", UVCCAM_FAILED, [&]() -> int32_t {
         try {
             DebugLog(1, L"GetFirmwareVersion ++...\r\n");
             if (version == nullptr) {
@@ -108,11 +108,11 @@ int32_t GetFirmwareVersion(FirmwareVersion *version)
     });
 }
 
-int32_t GetUniqueID(wchar_t *buffer)
+int32_t CameraUniqueID(Camera &camera, wchar_t *buffer)
 {
     if (buffer == nullptr)
         return Failed(UVCCAM_FAILED, "GetUniqueID", Failure::NullArgument, E_POINTER);
-    return GuardedCallLoggingAfter(L"Exception GetUniqueID...\r\n", UVCCAM_FAILED, [&]() -> int32_t {
+    return GuardedCallLoggingAfter(camera.lock, L"Exception GetUniqueID...\r\n", UVCCAM_FAILED, [&]() -> int32_t {
         if (!camera.bDeviceOpen)
             return Failed(UVCCAM_NO_DEVICE, "GetUniqueID", Failure::NoDevice);
         if (GetCameraUniqueID(camera, buffer)) {
@@ -123,3 +123,10 @@ int32_t GetUniqueID(wchar_t *buffer)
         return Failed(UVCCAM_FAILED, "GetUniqueID", Failure::VendorCallFailed);
     });
 }
+
+int32_t GetFirmwareVersion(FirmwareVersion *version)
+{
+    return CameraFirmwareVersion(DefaultCamera(), version);
+}
+
+int32_t GetUniqueID(wchar_t *buffer) { return CameraUniqueID(DefaultCamera(), buffer); }

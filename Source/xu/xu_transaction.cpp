@@ -106,7 +106,7 @@ bool ExchangeXuBuffer(Camera &camera, ULONG selector, HRESULT &lastResult, const
 {
     FillXuProperty(camera, selector, kXuSetFlags);
     if (!camera.pKsControl) {
-        DebugLog(1, L"SetVideoControlTRV :: camera.pKsControl is invalid %x\n",
+        DebugLog(1, L"SetVideoControlTRV :: g_pKsControl is invalid %x\n",
                  static_cast<unsigned>(lastResult));
         return Failed(false, nullptr, Failure::VendorChannelClosed);
     }
@@ -155,7 +155,7 @@ XuOutcome RunXuCommand(Camera &camera, const XuCommand &command, std::span<const
 
 int32_t RunSetterRow(Camera &camera, const XuControl &row, std::span<const uint32_t> values)
 {
-    return GuardedCallLoggingAfter(row.lines.exception, UVCCAM_FAILED, [&]() -> int32_t {
+    return GuardedCallLoggingAfter(camera.lock, row.lines.exception, UVCCAM_FAILED, [&]() -> int32_t {
         const int32_t shown = values.empty() ? 0 : static_cast<int32_t>(values[0]);
         if (row.lines.before != nullptr)
             DebugLog(1, row.lines.before, shown);
@@ -171,7 +171,7 @@ int32_t RunSetterRow(Camera &camera, const XuControl &row, std::span<const uint3
 int32_t RunGetterRow(Camera &camera, const XuControl &row, std::span<uint32_t> values, bool &written)
 {
     written = false;
-    return GuardedCallLoggingAfter(row.lines.exception, UVCCAM_FAILED, [&]() -> int32_t {
+    return GuardedCallLoggingAfter(camera.lock, row.lines.exception, UVCCAM_FAILED, [&]() -> int32_t {
         if (!camera.bDeviceOpen)
             return Failed(UVCCAM_NO_DEVICE, row.exportName, Failure::NoDevice);
         const XuOutcome outcome =
