@@ -178,8 +178,10 @@ public:
         CopyPath(DefaultCamera().szDevicePath, kept.c_str());
         DefaultCamera().bDeviceOpen = open;
         DefaultCamera().deviceOwnerThread = GetCurrentThreadId(); // as the open on this thread would
-        if (open)
+        if (open) {
             CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+            DefaultCamera().deviceOpenSerial = NextOpenSerial();
+        }
         DefaultCamera().bDeviceRemoved = false;
         g_iDeviceStatus = UVCCAM_STATUS_NO_DEVICE_EVENT;
 
