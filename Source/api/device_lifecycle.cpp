@@ -107,8 +107,11 @@ void CloseSequence(Camera &camera)
     WriteDirect(L"DeInitDShow....\r\n");
     // The device is still open here, so StopPreview does its work and reports status 4 unless
     // the close follows a removal.
-    if (camera.DeviceStatus().load() == UVCCAM_STATUS_PREVIEW_STARTED ||
-        camera.bDeviceRemoved.load())
+    // A handle's camera goes by the preview itself: its host always hears the stop.
+    const bool previewing = camera.IsDefault()
+                                ? camera.DeviceStatus().load() == UVCCAM_STATUS_PREVIEW_STARTED
+                                : camera.bPreviewRunning.load();
+    if (previewing || camera.bDeviceRemoved.load())
         StopCameraPreview(camera);
     // A preview whose status was overwritten since it started (an arrival reports 0) still runs
     // here: it stops without a word to the host, so the graph never comes apart while streaming

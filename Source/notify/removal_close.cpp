@@ -28,6 +28,21 @@ bool HostWindowTakesTheClose(const HostWindowLink &link, DWORD deviceThread)
 
 bool Taken(LRESULT answer) { return answer == kRemovalCloseDone || answer == kRemovalCloseHeld; }
 
+// The close message to the library's window on the thread that opened the camera. A handle's
+// opener may be a thread that handles its messages only now and then: the notification thread
+// waits for it no longer than a held close would, and the camera is then marked closed (a close
+// that arrives later finds nothing left to close).
+LRESULT SendToOpener(const Camera &camera, HWND window, unsigned openSerial)
+{
+    if (camera.IsDefault())
+        return SendMessageW(window, RemovalCloseMessage(), openSerial, 0);
+    DWORD_PTR answer = 0;
+    if (SendMessageTimeoutW(window, RemovalCloseMessage(), openSerial, 0, SMTO_NORMAL,
+                            kHeldCloseGraceMs, &answer) == 0)
+        return 0;
+    return static_cast<LRESULT>(answer);
+}
+
 bool StillTheRemovedDevice(Camera &camera, unsigned openSerial)
 {
     return camera.bDeviceOpen.load() && camera.deviceOpenSerial.load() == openSerial &&
@@ -124,7 +139,7 @@ void CloseAfterRemoval(unsigned openSerial)
         Taken(SendMessageW(host.window, RemovalCloseMessage(), openSerial, 0)))
         return;
     const HandOverTarget own{deviceThread, camera->hOpenerWnd.load()};
-    if (IsLiveTarget(own) && Taken(SendMessageW(own.window, RemovalCloseMessage(), openSerial, 0)))
+    if (IsLiveTarget(own) && Taken(SendToOpener(*camera, own.window, openSerial)))
         return;
     // The graph's objects belong to the device's thread: nothing of them is touched elsewhere.
     RunIfStillRemoved(openSerial, GetCurrentThreadId() == deviceThread ? g_deviceClose.load()

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host_window.h"
@@ -30,6 +31,9 @@ struct Host {
     size_t lastStillSize = 0;
     std::vector<CameraHandle> handlesSeen;
     std::atomic<uint64_t> frames{0};
+    // A host that closes its camera inside the camera's own still callback.
+    decltype(&::CloseCamera) closeInStill = nullptr;
+    std::atomic<int32_t> closedInStill{1};
 
     std::vector<int32_t> Statuses()
     {
@@ -59,6 +63,8 @@ void UVCCAM_CALL OnStill(void *context, CameraHandle camera, const unsigned char
     ++host.stills;
     host.lastStillSize = image != nullptr ? size : 0;
     host.handlesSeen.push_back(camera);
+    if (host.closeInStill != nullptr)
+        host.closedInStill = host.closeInStill(camera);
 }
 
 void UVCCAM_CALL OnFrame(void *context, const PreviewFrameInfo *, const unsigned char *)
@@ -216,6 +222,55 @@ TEST_F(CameraHandles, UnplugClosesThatCameraOnlyAndTheOthersStream)
     // Closed in another order than opened.
     for (int i : {1, 2, 0})
         EXPECT_EQ(close(rig.handles[i]), UVCCAM_OK) << "camera " << i;
+}
+
+// A call that takes long on one camera (its graph's stop waits for the hardware) holds that
+// camera only: another camera's vendor call, on another thread, does not wait for it.
+TEST_F(CameraHandles, ACallOnOneCameraDoesNotWaitForAnotherCamerasCall)
+{
+    Rig rig = OpenRig(2, false);
+    for (CameraHandle handle : rig.handles)
+        EXPECT_EQ(start(handle), UVCCAM_OK);
+    EXPECT_TRUE(AllStreaming(rig));
+    ASSERT_EQ(VcamHoldNextStop(rig.devices[0].id, 1500), 0);
+    std::atomic<bool> stopping{false};
+    std::atomic<DWORD> stopMs{0};
+    std::thread slow([&] {
+        stopping = true;
+        const DWORD begun = GetTickCount();
+        EXPECT_EQ(stop(rig.handles[0]), UVCCAM_OK);
+        stopMs = GetTickCount() - begun;
+    });
+    while (!stopping.load())
+        Sleep(1);
+    Sleep(200); // the stop is under way, holding the first camera's lock
+    const DWORD begun = GetTickCount();
+    int32_t values[5] = {};
+    EXPECT_EQ(getVendor(rig.handles[1], UVCCAM_VENDOR_BRIGHTNESS, values), 5);
+    const DWORD vendorMs = GetTickCount() - begun;
+    slow.join();
+    EXPECT_GE(stopMs.load(), 1000u) << "the stop was not held: the test shows nothing";
+    EXPECT_LT(vendorMs, 700u) << "the second camera's call waited for the first camera's stop";
+    for (CameraHandle handle : rig.handles)
+        EXPECT_EQ(close(handle), UVCCAM_OK);
+}
+
+TEST_F(CameraHandles, ACameraClosedInsideItsOwnStillCallback)
+{
+    Rig rig = OpenRig(2);
+    for (CameraHandle handle : rig.handles)
+        EXPECT_EQ(start(handle), UVCCAM_OK);
+    EXPECT_TRUE(AllStreaming(rig));
+    rig.hosts[0]->closeInStill = close;
+    EXPECT_EQ(still(rig.handles[0]), UVCCAM_OK);
+    EXPECT_TRUE(PumpUntil([&] { return rig.hosts[0]->closedInStill.load() != 1; }, 10000));
+    EXPECT_EQ(rig.hosts[0]->closedInStill.load(), UVCCAM_OK);
+    EXPECT_EQ(close(rig.handles[0]), UVCCAM_BAD_HANDLE);
+    EXPECT_EQ(rig.hosts[0]->Statuses().back(), UVCCAM_STATUS_PREVIEW_STOPPED);
+    Rig other;
+    other.devices = {rig.devices[1]};
+    EXPECT_TRUE(AllStreaming(other));
+    EXPECT_EQ(close(rig.handles[1]), UVCCAM_OK);
 }
 
 TEST_F(CameraHandles, StaleMadeUpAndNullHandlesAnswerBadHandle)
