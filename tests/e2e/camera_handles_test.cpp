@@ -59,11 +59,13 @@ void UVCCAM_CALL OnStill(void *context, CameraHandle camera, const unsigned char
                          uint32_t size)
 {
     Host &host = *static_cast<Host *>(context);
-    std::lock_guard<std::mutex> guard(host.lock);
-    ++host.stills;
-    host.lastStillSize = image != nullptr ? size : 0;
-    host.handlesSeen.push_back(camera);
-    if (host.closeInStill != nullptr)
+    {
+        std::lock_guard<std::mutex> guard(host.lock);
+        ++host.stills;
+        host.lastStillSize = image != nullptr ? size : 0;
+        host.handlesSeen.push_back(camera);
+    }
+    if (host.closeInStill != nullptr) // its status 4 comes to OnStatus on this thread
         host.closedInStill = host.closeInStill(camera);
 }
 
@@ -228,7 +230,7 @@ TEST_F(CameraHandles, UnplugClosesThatCameraOnlyAndTheOthersStream)
 // camera only: another camera's vendor call, on another thread, does not wait for it.
 TEST_F(CameraHandles, ACallOnOneCameraDoesNotWaitForAnotherCamerasCall)
 {
-    Rig rig = OpenRig(2, false);
+    Rig rig = OpenRig(2);
     for (CameraHandle handle : rig.handles)
         EXPECT_EQ(start(handle), UVCCAM_OK);
     EXPECT_TRUE(AllStreaming(rig));

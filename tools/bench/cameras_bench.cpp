@@ -5,6 +5,7 @@
 // - open to first frame of a camera (OpenCamera, a frames subscription, CameraStartPreview, the
 //   first frame in the callback), alone and while another camera streams (medians of 5).
 #include <windows.h>
+#include <objbase.h>
 
 #include <algorithm>
 #include <atomic>
