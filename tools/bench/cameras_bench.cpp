@@ -3,7 +3,9 @@
 // - vendor calls a second (CameraGetVendorControl of the brightness range, a SET and a GET on the
 //   wire each) on 1, 2 and 4 cameras, one thread per camera, and how that scales against one;
 // - open to first frame of a camera (OpenCamera, a frames subscription, CameraStartPreview, the
-//   first frame in the callback), alone and while another camera streams (medians of 5).
+//   first frame in the callback), alone and while another camera streams (medians of 5), each
+//   without InitializeDShow and with the presenters it keeps; the virtual camera keeps its
+//   sensor's start-up delay.
 #include <windows.h>
 #include <objbase.h>
 
@@ -21,6 +23,9 @@
 #include "vcam_control.h"
 
 namespace {
+
+void __cdecl IgnoreStatus(int32_t *) {}
+void __cdecl IgnoreStill(unsigned char *, int32_t *) {}
 
 struct Device {
     int id = -1;
@@ -91,14 +96,16 @@ void UVCCAM_CALL MarkFirstFrame(void *context, const PreviewFrameInfo *, const u
     first.at.compare_exchange_strong(none, NowTicks());
 }
 
-// Open to first frame of the camera, in ms; -1 when it did not come in 10 s.
-int64_t OpenToFirstFrame(const Device &device, HWND window)
+// Open to first frame of the camera, in ms (-1 when it did not come in 10 s), and of that the
+// OpenCamera call's own part.
+int64_t OpenToFirstFrame(const Device &device, HWND window, int64_t &openMs)
 {
     FirstFrame first;
     CameraHandle handle = nullptr;
     const int64_t start = NowTicks();
     if (OpenCamera(device.path.c_str(), window, nullptr, nullptr, nullptr, &handle) != UVCCAM_OK)
         return -1;
+    openMs = MsSince(start);
     CameraSubscribeFrames(handle, MarkFirstFrame, &first, UVCCAM_FRAMES_NATIVE,
                           UVCCAM_FRAMES_LATEST, 1);
     CameraStartPreview(handle);
@@ -113,12 +120,20 @@ int64_t OpenToFirstFrame(const Device &device, HWND window)
     return at == 0 ? -1 : TicksToUs(at - start) / 1000;
 }
 
-int64_t MedianOpenToFirstFrame(const Device &device, HWND window)
+struct OpenTimes {
+    int64_t toFirstFrame = -1;
+    int64_t open = -1;
+};
+
+OpenTimes MedianOpenToFirstFrame(const Device &device, HWND window)
 {
-    std::vector<int64_t> times;
-    for (int round = 0; round < 5; ++round)
-        times.push_back(OpenToFirstFrame(device, window));
-    return Median(times);
+    std::vector<int64_t> times, opens;
+    for (int round = 0; round < 5; ++round) {
+        int64_t openMs = -1;
+        times.push_back(OpenToFirstFrame(device, window, openMs));
+        opens.push_back(openMs);
+    }
+    return {Median(times), Median(opens)};
 }
 
 } // namespace
@@ -150,20 +165,31 @@ int main(int argc, char **argv)
     for (HWND &window : windows)
         window = CreateWindowExW(0, L"STATIC", L"cameras_bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
                                  0, 0, 320, 240, nullptr, nullptr, nullptr, nullptr);
-    const int64_t alone = MedianOpenToFirstFrame(devices[1], windows[1]);
-    CameraHandle streaming = nullptr;
-    int64_t beside = -1;
-    if (OpenCamera(devices[0].path.c_str(), windows[0], nullptr, nullptr, nullptr, &streaming) ==
-            UVCCAM_OK &&
-        CameraStartPreview(streaming) == UVCCAM_OK) {
-        Sleep(500);
-        beside = MedianOpenToFirstFrame(devices[1], windows[1]);
+    for (const bool kept : {false, true}) {
+        // InitializeDShow keeps the renderers' presenters (one per camera that renders).
+        if (kept && InitializeDShow(windows[0], IgnoreStatus, IgnoreStill) != UVCCAM_OK) {
+            std::printf("InitializeDShow failed\n");
+            break;
+        }
+        const char *const how = kept ? "presenters kept (after InitializeDShow)"
+                                     : "no InitializeDShow (each open makes its presenter)";
+        const OpenTimes alone = MedianOpenToFirstFrame(devices[1], windows[1]);
+        CameraHandle streaming = nullptr;
+        OpenTimes beside;
+        if (OpenCamera(devices[0].path.c_str(), windows[0], nullptr, nullptr, nullptr,
+                       &streaming) == UVCCAM_OK &&
+            CameraStartPreview(streaming) == UVCCAM_OK) {
+            Sleep(500);
+            beside = MedianOpenToFirstFrame(devices[1], windows[1]);
+        }
+        CloseCamera(streaming);
+        std::printf("%s:\n", how);
+        std::printf("  open -> first frame, second camera alone:             %lld ms (OpenCamera %lld ms)\n",
+                    static_cast<long long>(alone.toFirstFrame), static_cast<long long>(alone.open));
+        std::printf("  open -> first frame, second camera while one streams: %lld ms (OpenCamera %lld ms)\n",
+                    static_cast<long long>(beside.toFirstFrame), static_cast<long long>(beside.open));
     }
-    CloseCamera(streaming);
-    std::printf("open -> first frame, second camera alone:              %lld ms\n",
-                static_cast<long long>(alone));
-    std::printf("open -> first frame, second camera while one streams:  %lld ms\n",
-                static_cast<long long>(beside));
+    DeinitializeDShow();
     VcamRemoveAllDevices();
     return 0;
 }
