@@ -10,20 +10,18 @@
 #include "guarded_call.h"
 #include "library_state.h"
 
-namespace {
-
-int32_t RunPreview()
+int32_t StartCameraPreview(Camera &camera)
 {
     WriteDirect(L"StartPreview ++\r\n");
-    if (!g_bDeviceOpen.load())
+    if (!camera.bDeviceOpen.load())
         return Failed(UVCCAM_NO_DEVICE, "StartPreview", Failure::NoDevice);
-    if (g_pfnDeviceStatusCallback.load() == nullptr)
+    if (camera.IsDefault() && g_pfnDeviceStatusCallback.load() == nullptr)
         return Failed(UVCCAM_MISSING, "StartPreview", Failure::NoStatusCallback);
-    if (!g_pGraph)
+    if (!camera.pGraph)
         return UVCCAM_OK;
 
     ComPtr<IMediaControl> control;
-    HRESULT hr = g_pGraph.As(&control);
+    HRESULT hr = camera.pGraph.As(&control);
     if (FAILED(hr)) {
         DebugLog(1, L"Error %x: Cannot run preview graph", static_cast<unsigned>(hr));
         return Failed(UVCCAM_FAILED, "StartPreview", Failure::PreviewRun, hr);
@@ -31,7 +29,7 @@ int32_t RunPreview()
     WriteDirect(L"IID_IMediaControl SUcceed ++\r\n");
     OAFilterState state = State_Stopped;
     control->GetState(kStateWaitMs, &state);
-    FramePreviewStarted(); // the first frame's time counts from here
+    FramePreviewStarted(camera); // the first frame's time counts from here
     hr = control->Run();
     // S_FALSE: the graph is still on its way to running.
     if (FAILED(hr)) {
@@ -41,27 +39,29 @@ int32_t RunPreview()
         return Failed(UVCCAM_FAILED, "StartPreview", Failure::PreviewRun, hr);
     }
     WriteDirect(L"StartPreview Succeed ++\r\n");
-    g_bPreviewRunning = true;
-    NotifyHostStatus(UVCCAM_STATUS_PREVIEW_STARTED);
-    g_iDeviceStatus = UVCCAM_STATUS_PREVIEW_STARTED;
+    camera.bPreviewRunning = true;
+    camera.NotifyStatus(UVCCAM_STATUS_PREVIEW_STARTED);
+    camera.DeviceStatus() = UVCCAM_STATUS_PREVIEW_STARTED;
 
-    RECT client = {};
-    GetClientRect(g_hHostWnd.load()->window, &client);
-    SetVideoWindowPosition(client.right - client.left, client.bottom - client.top);
+    if (const HWND window = camera.PreviewWindow(); window != nullptr && camera.ShowsPreview()) {
+        RECT client = {};
+        GetClientRect(window, &client);
+        SetVideoWindowPosition(camera, client.right - client.left, client.bottom - client.top);
+    }
     return UVCCAM_OK;
 }
 
-int32_t HaltPreview()
+int32_t StopCameraPreview(Camera &camera)
 {
-    if (!g_bDeviceOpen.load())
+    if (!camera.bDeviceOpen.load())
         return Failed(UVCCAM_NO_DEVICE, "StopPreview", Failure::NoDevice);
-    if (!g_bPreviewRunning.load())
+    if (!camera.bPreviewRunning.load())
         return Failed(UVCCAM_NOT_RUNNING, "StopPreview", Failure::PreviewNotRunning);
-    if (!g_pGraph)
+    if (!camera.pGraph)
         return UVCCAM_OK;
 
     ComPtr<IMediaControl> control;
-    if (FAILED(g_pGraph.As(&control))) {
+    if (FAILED(camera.pGraph.As(&control))) {
         WriteDirect(L"StopPreview Failed ++\r\n");
         return Failed(UVCCAM_FAILED, "StopPreview", Failure::PreviewStop);
     }
@@ -73,12 +73,13 @@ int32_t HaltPreview()
     HRESULT stopped = running ? control->Stop() : S_OK;
     control.Reset();
     WriteDirect(L"StopPreview stop success \r\n");
-    g_bPreviewRunning = false;
+    camera.bPreviewRunning = false;
     // After a removal the host has been told already (status 1 or 2).
-    if (!g_bDeviceRemoved.load())
-        NotifyHostStatus(UVCCAM_STATUS_PREVIEW_STOPPED);
-    g_iDeviceStatus = UVCCAM_STATUS_PREVIEW_STOPPED;
-    InvalidateRect(g_hHostWnd.load()->window, nullptr, TRUE);
+    if (!camera.bDeviceRemoved.load())
+        camera.NotifyStatus(UVCCAM_STATUS_PREVIEW_STOPPED);
+    camera.DeviceStatus() = UVCCAM_STATUS_PREVIEW_STOPPED;
+    if (const HWND window = camera.PreviewWindow(); window != nullptr)
+        InvalidateRect(window, nullptr, TRUE);
     if (FAILED(stopped)) {
         WriteDirect(L"StopPreview Failed ++\r\n");
         return Failed(UVCCAM_FAILED, "StopPreview", Failure::PreviewStop, stopped);
@@ -86,19 +87,17 @@ int32_t HaltPreview()
     return UVCCAM_OK;
 }
 
-} // namespace
-
-int32_t SetVideoWindowPosition(int32_t width, int32_t height)
+int32_t SetVideoWindowPosition(Camera &camera, int32_t width, int32_t height)
 {
     return CatchLogged(L"Exception SetVideoWindowPosition...\r\n", UVCCAM_FAILED,
                        [&]() -> int32_t {
-                           if (!g_bDeviceOpen.load())
+                           if (!camera.bDeviceOpen.load())
                                return UVCCAM_NO_DEVICE;
-                           if (!g_pDisplayControl)
+                           if (!camera.pDisplayControl)
                                return UVCCAM_FAILED;
                            MFVideoNormalizedRect source = {0.0f, 0.0f, 1.0f, 1.0f};
                            RECT target = {0, 0, width, height};
-                           HRESULT hr = g_pDisplayControl->SetVideoPosition(&source, &target);
+                           HRESULT hr = camera.pDisplayControl->SetVideoPosition(&source, &target);
                            if (FAILED(hr))
                                DebugLog(1, L"SetVideoPosition failed 0x%x %d",
                                         static_cast<unsigned>(hr),
@@ -109,7 +108,8 @@ int32_t SetVideoWindowPosition(int32_t width, int32_t height)
 
 extern "C" int32_t __cdecl StartPreview()
 {
-    return GuardedCall(L"Exception StartPreview....\r\n", UVCCAM_FAILED, RunPreview);
+    return GuardedCall(L"Exception StartPreview....\r\n", UVCCAM_FAILED,
+                       [] { return StartCameraPreview(DefaultCamera()); });
 }
 
 extern "C" int32_t __cdecl StopPreview()
@@ -117,9 +117,10 @@ extern "C" int32_t __cdecl StopPreview()
     return GraphExport(
         L"StopPreview", L"Exception StopPreview....\r\n",
         [] {
-            return !g_bDeviceOpen.load()       ? UVCCAM_NO_DEVICE
-                   : !g_bPreviewRunning.load() ? UVCCAM_NOT_RUNNING
-                                               : UVCCAM_OK;
+            const Camera &camera = DefaultCamera();
+            return !camera.bDeviceOpen.load()       ? UVCCAM_NO_DEVICE
+                   : !camera.bPreviewRunning.load() ? UVCCAM_NOT_RUNNING
+                                                    : UVCCAM_OK;
         },
-        HaltPreview);
+        [] { return StopCameraPreview(DefaultCamera()); });
 }

@@ -10,6 +10,7 @@
 namespace {
 
 thread_local FailureRecord t_record;
+thread_local const char *t_exportName = nullptr; // FailureExportName's, while one lives
 
 // The host's log callback hears each failure once, when its record is complete.
 void PassOn(const FailureRecord &record)
@@ -25,6 +26,8 @@ void PassOn(const FailureRecord &record)
 
 void RecordFailure(const char *exportName, Failure what, HRESULT code)
 {
+    if (t_exportName != nullptr)
+        exportName = t_exportName;
     if (ExportDepth() == 0) {
         t_record = {exportName, what, code};
         PassOn(t_record);
@@ -41,6 +44,13 @@ void RecordFailure(const char *exportName, Failure what, HRESULT code)
         PassOn(t_record);
     }
 }
+
+FailureExportName::FailureExportName(const char *exportName) : outer_(t_exportName)
+{
+    t_exportName = exportName;
+}
+
+FailureExportName::~FailureExportName() { t_exportName = outer_; }
 
 void StartFailureRecord()
 {

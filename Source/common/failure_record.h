@@ -36,6 +36,9 @@ enum class Failure : uint8_t {
     VendorChannelClosed,
     VendorCallFailed,
     VendorRefused,
+    CameraHeld,
+    BadHandle,
+    BadControl,
 };
 
 struct FailureRecord {
@@ -65,6 +68,19 @@ inline HRESULT FailedWith(HRESULT code, Failure what)
     RecordFailure(nullptr, what, code);
     return code;
 }
+
+// While it lives, every failure this thread records names exportName instead of the name its site
+// gives: a camera handle's export runs the flat API's routines, whose sites name the flat exports.
+class FailureExportName {
+public:
+    explicit FailureExportName(const char *exportName);
+    ~FailureExportName();
+    FailureExportName(const FailureExportName &) = delete;
+    FailureExportName &operator=(const FailureExportName &) = delete;
+
+private:
+    const char *const outer_;
+};
 
 // At the start of the calling thread's outermost export: the record of the call before is gone.
 void StartFailureRecord();

@@ -47,6 +47,9 @@ constexpr WhatText kWhatTexts[] = {
     {Failure::VendorChannelClosed, L"the camera's vendor channel (extension unit) is not open"},
     {Failure::VendorCallFailed, L"the vendor command could not be sent to the camera"},
     {Failure::VendorRefused, L"the camera refused the vendor command"},
+    {Failure::CameraHeld, L"the camera is open in this process already (a camera handle holds it)"},
+    {Failure::BadHandle, L"the camera handle is not one of an open camera"},
+    {Failure::BadControl, L"no such vendor control, or not that many values for it"},
 };
 
 struct CodeText {

@@ -10,14 +10,6 @@ std::atomic<const HostWindowLink *> g_hHostWnd{&kNoHostWindow};
 std::atomic<DeviceStatusCallback> g_pfnDeviceStatusCallback{nullptr};
 std::atomic<int32_t> g_iDeviceStatus{UVCCAM_STATUS_NO_DEVICE_EVENT};
 
-std::atomic<bool> g_bDeviceOpen{false};
-std::atomic<bool> g_bExtensionUnitReady{false};
-std::atomic<bool> g_bPreviewRunning{false};
-std::atomic<bool> g_bDeviceRemoved{false};
-wchar_t g_szDevicePath[kPathChars] = {};
-std::atomic<unsigned> g_deviceOpenSerial{0};
-std::atomic<DWORD> g_deviceOwnerThread{0};
-std::atomic<HWND> g_hOpenerWnd{nullptr};
 std::atomic<ATOM> g_libraryWindowClass{0};
 
 void SetHostWindowLink(HWND window, WNDPROC below)

@@ -29,18 +29,6 @@ void SetHostWindowLink(HWND window, WNDPROC below);
 extern std::atomic<DeviceStatusCallback> g_pfnDeviceStatusCallback;
 extern std::atomic<int32_t> g_iDeviceStatus;
 
-// Device state.
-extern std::atomic<bool> g_bDeviceOpen;
-extern std::atomic<bool> g_bExtensionUnitReady;
-extern std::atomic<bool> g_bPreviewRunning;
-extern std::atomic<bool> g_bDeviceRemoved;
-extern wchar_t g_szDevicePath[kPathChars];
-// Counts device opens: a removal closes only the device that was open when it was heard.
-extern std::atomic<unsigned> g_deviceOpenSerial;
-// The thread that opened the device, whose apartment holds the graph, and the library's own
-// window on that thread (null when InitializeDShow never ran there).
-extern std::atomic<DWORD> g_deviceOwnerThread;
-extern std::atomic<HWND> g_hOpenerWnd;
 // The class of the library's message-only windows (0 until the first is made): a window handle
 // that names one of them is a window work can be handed to.
 extern std::atomic<ATOM> g_libraryWindowClass;

@@ -1,4 +1,4 @@
-// The device the last selection kept, and the path read from it.
+// The device the last selection kept, and the path read from a device's moniker.
 #include <windows.h>
 
 #include <cwchar>
@@ -11,13 +11,13 @@
 int32_t g_imonikerIndx_vid = 0;
 ComPtr<IMoniker> g_pSelectedMoniker;
 
-void GetDevicePathForMoniker(wchar_t *path)
+void GetDevicePathForMoniker(IMoniker *moniker, wchar_t *path)
 {
     CatchLogged(L"Exception GetDevicePathForMoniker...\r\n", 0, [&] {
         HRESULT hr = E_POINTER;
         ComPtr<IPropertyBag> bag;
-        if (g_pSelectedMoniker)
-            hr = g_pSelectedMoniker->BindToStorage(nullptr, nullptr, IID_PPV_ARGS(&bag));
+        if (moniker != nullptr)
+            hr = moniker->BindToStorage(nullptr, nullptr, IID_PPV_ARGS(&bag));
         if (SUCCEEDED(hr)) {
             wchar_t read[kPathChars] = {};
             hr = ReadDevicePath(bag.Get(), read);

@@ -18,8 +18,12 @@ extern ComPtr<IMoniker> g_pSelectedMoniker;
 // an exception; -2 not found, or the system's enumerators could not be created.
 int32_t EnumerateVideoDevices(const char *devicePath);
 
-// Reads the DevicePath of g_pSelectedMoniker into path (260 characters); unchanged on failure.
-void GetDevicePathForMoniker(wchar_t *path);
+// The same walk for a camera handle's open: the device's moniker into moniker, nothing kept and
+// nothing logged beyond the walk's own lines. The same answers.
+int32_t FindVideoDevice(const char *devicePath, ComPtr<IMoniker> &moniker);
+
+// Reads the DevicePath of a device's moniker into path (260 characters); unchanged on failure.
+void GetDevicePathForMoniker(IMoniker *moniker, wchar_t *path);
 
 // Releases the moniker if it is set, and leaves it null.
 void IMonRelease(ComPtr<IMoniker> *moniker);

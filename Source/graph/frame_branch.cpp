@@ -17,10 +17,6 @@ namespace {
 
 constexpr long kSampleCallback = 0; // ISampleGrabber::SetCallback: call SampleCB
 
-// The branch's filters, held while it is in the graph.
-ComPtr<IBaseFilter> g_pFrameGrabberFilter;
-ComPtr<IBaseFilter> g_pFrameNullRenderer;
-
 // The type the branch's grabber takes: any the camera gives, or the RGB the host asked for.
 void RequestType(ISampleGrabber *grabber, int32_t format)
 {
@@ -33,19 +29,19 @@ void RequestType(ISampleGrabber *grabber, int32_t format)
     grabber->SetMediaType(&type);
 }
 
-HRESULT ConnectBranch(int32_t format)
+HRESULT ConnectBranch(Camera &camera, int32_t format)
 {
-    HRESULT hr = CreateGraphObject(CLSID_SampleGrabber, g_pFrameGrabberFilter);
+    HRESULT hr = CreateGraphObject(CLSID_SampleGrabber, camera.pFrameGrabberFilter);
     if (SUCCEEDED(hr))
-        hr = CreateGraphObject(CLSID_NullRenderer, g_pFrameNullRenderer);
+        hr = CreateGraphObject(CLSID_NullRenderer, camera.pFrameNullRenderer);
     if (SUCCEEDED(hr))
-        hr = g_pGraph->AddFilter(g_pFrameGrabberFilter.Get(), L"Frame Grabber");
+        hr = camera.pGraph->AddFilter(camera.pFrameGrabberFilter.Get(), L"Frame Grabber");
     if (SUCCEEDED(hr))
-        hr = g_pGraph->AddFilter(g_pFrameNullRenderer.Get(), L"Frame Null Renderer");
+        hr = camera.pGraph->AddFilter(camera.pFrameNullRenderer.Get(), L"Frame Null Renderer");
     ComPtr<ISampleGrabber> grabber;
     if (SUCCEEDED(hr))
-        hr = g_pFrameGrabberFilter.As(&grabber);
-    ComPtr<ISampleGrabberCB> callback = MakeFrameGrabberCallback();
+        hr = camera.pFrameGrabberFilter.As(&grabber);
+    ComPtr<ISampleGrabberCB> callback = MakeFrameGrabberCallback(camera);
     if (SUCCEEDED(hr) && !callback)
         hr = E_UNEXPECTED;
     if (SUCCEEDED(hr)) {
@@ -57,19 +53,19 @@ HRESULT ConnectBranch(int32_t format)
     // The Smart Tee's capture output: once its preview output is connected, the only one left.
     ComPtr<IPin> capture;
     if (SUCCEEDED(hr))
-        hr = g_pBuilder->FindPin(g_pSmartTee.Get(), PINDIR_OUTPUT, nullptr, nullptr, TRUE, 0,
+        hr = camera.pBuilder->FindPin(camera.pSmartTee.Get(), PINDIR_OUTPUT, nullptr, nullptr, TRUE, 0,
                                  &capture);
     if (SUCCEEDED(hr))
-        hr = g_pBuilder->RenderStream(nullptr, nullptr, capture.Get(), g_pFrameGrabberFilter.Get(),
-                                      g_pFrameNullRenderer.Get());
+        hr = camera.pBuilder->RenderStream(nullptr, nullptr, capture.Get(), camera.pFrameGrabberFilter.Get(),
+                                      camera.pFrameNullRenderer.Get());
     if (FAILED(hr))
         return hr;
     AM_MEDIA_TYPE connected = {};
     if (SUCCEEDED(grabber->GetConnectedMediaType(&connected))) {
         ComPtr<IAMDroppedFrames> drops;
-        if (g_pCameraCapturePin)
-            g_pCameraCapturePin.As(&drops);
-        FrameBranchConnected(connected, drops.Get());
+        if (camera.pCameraCapturePin)
+            camera.pCameraCapturePin.As(&drops);
+        FrameBranchConnected(camera, connected, drops.Get());
         FreeMediaTypeContents(connected);
     }
     return S_OK;
@@ -77,13 +73,13 @@ HRESULT ConnectBranch(int32_t format)
 
 } // namespace
 
-void BuildFrameBranch()
+void BuildFrameBranch(Camera &camera)
 {
-    CatchLogged(L"Exception BuildFrameBranch...\r\n", 0, [] {
-        const FrameBranchRequest request = FrameBranchWanted();
-        if (!request.wanted || !g_pGraph || !g_pSmartTee)
+    CatchLogged(L"Exception BuildFrameBranch...\r\n", 0, [&camera] {
+        const FrameBranchRequest request = FrameBranchWanted(camera);
+        if (!request.wanted || !camera.pGraph || !camera.pSmartTee)
             return 0;
-        const HRESULT hr = ConnectBranch(request.format);
+        const HRESULT hr = ConnectBranch(camera, request.format);
         // A branch that does not connect leaves the preview as it is: the host's frames stay away
         // and its statistics say no format.
         if (FAILED(hr))
@@ -95,9 +91,9 @@ void BuildFrameBranch()
     });
 }
 
-void TearDownFrameBranch()
+void TearDownFrameBranch(Camera &camera)
 {
-    FrameBranchGone();
-    g_pFrameGrabberFilter.Reset();
-    g_pFrameNullRenderer.Reset();
+    FrameBranchGone(camera);
+    camera.pFrameGrabberFilter.Reset();
+    camera.pFrameNullRenderer.Reset();
 }

@@ -43,28 +43,28 @@ bool ReapplyCurrentFormat(IAMStreamConfig *config, const CapabilityCount &capabi
     return reapplied;
 }
 
-void ReapplyCaptureFormat()
+void ReapplyCaptureFormat(Camera &camera)
 {
     CapabilityCount capabilities;
-    if (g_pVSC)
-        capabilities = CountCapabilities(g_pVSC.Get());
+    if (camera.pVSC)
+        capabilities = CountCapabilities(camera.pVSC.Get());
     DebugLog(1, L" iCount ,  iSize. ... %d  %d  \r\n", capabilities.count, capabilities.size);
-    if (g_pVSC)
-        ReapplyCurrentFormat(g_pVSC.Get(), capabilities,
+    if (camera.pVSC)
+        ReapplyCurrentFormat(camera.pVSC.Get(), capabilities,
                              {L"iFormat pvi->bmiHeader. ...%d %d  %d  \r\n",
                               L"InitCapFilters SetFormat failed 0x%x %d\r\n"});
 }
 
-void ReadFriendlyName()
+void ReadFriendlyName(Camera &camera)
 {
-    g_wszFriendlyName[0] = L'\0';
+    camera.wszFriendlyName[0] = L'\0';
     ComPtr<IPropertyBag> bag;
-    if (FAILED(g_pDeviceMoniker->BindToStorage(nullptr, nullptr, IID_PPV_ARGS(&bag))))
+    if (FAILED(camera.pDeviceMoniker->BindToStorage(nullptr, nullptr, IID_PPV_ARGS(&bag))))
         return;
     VariantHolder name;
     name->vt = VT_BSTR;
     if (bag->Read(L"FriendlyName", name.Get(), nullptr) == S_OK && name->vt == VT_BSTR)
-        CopyPath(g_wszFriendlyName, name->bstrVal);
+        CopyPath(camera.wszFriendlyName, name->bstrVal);
 }
 
 HRESULT FailWith(const wchar_t *line, HRESULT hr)
@@ -74,78 +74,80 @@ HRESULT FailWith(const wchar_t *line, HRESULT hr)
     return hr;
 }
 
-HRESULT ConstructGraphObjects()
+HRESULT ConstructGraphObjects(Camera &camera)
 {
     WriteDirect(L"InitCapFilters ++ \n");
     // The renderer is Media Foundation's: without it no camera can be shown, so nothing is made.
-    if (!LoadMediaFoundation())
+    if (camera.ShowsPreview() && !LoadMediaFoundation())
         return FailedWith(HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND), Failure::MediaFoundation);
-    if (!CreateCaptureBuilder()) {
+    if (!CreateCaptureBuilder(camera)) {
         WriteDirect(L"Cannot instantiate graph builder....\r\n");
         return E_FAIL;
     }
     WriteDirect(L"instantiate graph builder....\r\n");
 
-    g_pCaptureFilter.Reset();
+    camera.pCaptureFilter.Reset();
     HRESULT bound = E_FAIL;
-    if (g_pDeviceMoniker) {
-        ReadFriendlyName();
-        bound = g_pDeviceMoniker->BindToObject(nullptr, nullptr, IID_PPV_ARGS(&g_pCaptureFilter));
+    if (camera.pDeviceMoniker) {
+        ReadFriendlyName(camera);
+        bound = camera.pDeviceMoniker->BindToObject(nullptr, nullptr, IID_PPV_ARGS(&camera.pCaptureFilter));
     }
-    if (!g_pCaptureFilter)
+    if (!camera.pCaptureFilter)
         return FailWith(L"Cannot create video capture filter....\r\n", FAILED(bound) ? bound : E_FAIL);
     WriteDirect(L"video capture filter created....\r\n");
 
     // The grabber is optional: without it the camera works without still capture.
-    if (FAILED(CreateGraphObject(CLSID_SampleGrabber, g_pGrabberFilter)))
+    if (FAILED(CreateGraphObject(CLSID_SampleGrabber, camera.pGrabberFilter)))
         WriteDirect(L"Error creating  SampleGrabber....\r\n");
-    HRESULT hr = CreateGraphObject(CLSID_NullRenderer, g_pNullRenderer);
+    HRESULT hr = CreateGraphObject(CLSID_NullRenderer, camera.pNullRenderer);
     if (FAILED(hr)) {
         WriteDirect(L"Error Creating CLSID_NullRenderer....\r\n");
         return hr;
     }
-    hr = CreateGraphObject(CLSID_EnhancedVideoRenderer, g_pVideoRenderer);
+    camera.pVideoRenderer.Reset();
+    hr = camera.ShowsPreview() ? CreateGraphObject(CLSID_EnhancedVideoRenderer, camera.pVideoRenderer)
+                               : S_OK;
     if (FAILED(hr)) {
         WriteDirect(L"Error Creating CLSID_EnhancedVideoRenderer....\r\n");
         return hr;
     }
 
-    if (!MakeGraph())
+    if (!MakeGraph(camera))
         return FailWith(L"Cannot instantiate filtergraph....\r\n", E_FAIL);
     WriteDirect(L"filtergraph instantiated....\r\n");
 
-    hr = g_pBuilder->SetFiltergraph(g_pGraph.Get());
+    hr = camera.pBuilder->SetFiltergraph(camera.pGraph.Get());
     if (hr != S_OK)
         return FailWith(L"Cannot give graph to builder! \n", hr);
     WriteDirect(L"Graph to builder! \n");
 
-    hr = g_pGraph->AddFilter(g_pCaptureFilter.Get(), g_wszFriendlyName);
+    hr = camera.pGraph->AddFilter(camera.pCaptureFilter.Get(), camera.wszFriendlyName);
     if (hr != S_OK)
         return FailWith(L"Cannot add vidcap to filtergraph... \n", hr);
     WriteDirect(L"add vidcap to filtergraph \n");
 
-    g_pVSC.Reset();
-    if (g_pBuilder->FindInterface(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Interleaved,
-                                  g_pCaptureFilter.Get(), IID_IAMStreamConfig,
-                                  reinterpret_cast<void **>(g_pVSC.ReleaseAndGetAddressOf())) != S_OK)
-        g_pBuilder->FindInterface(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, g_pCaptureFilter.Get(),
+    camera.pVSC.Reset();
+    if (camera.pBuilder->FindInterface(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Interleaved,
+                                  camera.pCaptureFilter.Get(), IID_IAMStreamConfig,
+                                  reinterpret_cast<void **>(camera.pVSC.ReleaseAndGetAddressOf())) != S_OK)
+        camera.pBuilder->FindInterface(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, camera.pCaptureFilter.Get(),
                                   IID_IAMStreamConfig,
-                                  reinterpret_cast<void **>(g_pVSC.ReleaseAndGetAddressOf()));
+                                  reinterpret_cast<void **>(camera.pVSC.ReleaseAndGetAddressOf()));
 
     DebugLog(1, L"InitCapFilters FORMAT_VideoInfo -- \n");
-    ReapplyCaptureFormat();
+    ReapplyCaptureFormat(camera);
 
-    g_pSSC.Reset();
-    hr = g_pBuilder->FindInterface(&PIN_CATEGORY_STILL, &MEDIATYPE_Video, g_pCaptureFilter.Get(),
+    camera.pSSC.Reset();
+    hr = camera.pBuilder->FindInterface(&PIN_CATEGORY_STILL, &MEDIATYPE_Video, camera.pCaptureFilter.Get(),
                                    IID_IAMStreamConfig,
-                                   reinterpret_cast<void **>(g_pSSC.ReleaseAndGetAddressOf()));
+                                   reinterpret_cast<void **>(camera.pSSC.ReleaseAndGetAddressOf()));
     if (FAILED(hr)) {
         // A camera without a still pin is used without still capture.
-        g_pSSC.Reset();
+        camera.pSSC.Reset();
         DebugLog(1, L"InitCapFiltersFail FindInterface Still....0x%x %d\r\n",
                  static_cast<unsigned>(hr), static_cast<int>(GetLastError()));
     } else {
-        SetDefaultStillFormat();
+        SetDefaultStillFormat(camera);
     }
     WriteDirect(L"InitCapFilters -- true \n");
     return S_OK;
@@ -153,44 +155,44 @@ HRESULT ConstructGraphObjects()
 
 } // namespace
 
-HRESULT InitCapFilters()
+HRESULT InitCapFilters(Camera &camera)
 {
-    return CatchLogged(L"Exception InitCapFilters....\r\n", E_FAIL, ConstructGraphObjects);
+    return CatchLogged(L"Exception InitCapFilters....\r\n", E_FAIL, [&camera] { return ConstructGraphObjects(camera); });
 }
 
-bool CreateCaptureBuilder()
+bool CreateCaptureBuilder(Camera &camera)
 {
-    return CatchLogged(L"ISampleCaptureGraphBuilder gets Failed....\r\n", false, [] {
+    return CatchLogged(L"ISampleCaptureGraphBuilder gets Failed....\r\n", false, [&camera] {
         ComPtr<ICaptureGraphBuilder2> builder;
         if (FAILED(CreateGraphObject(CLSID_CaptureGraphBuilder2, builder))) {
             DebugLog(1, L"ISampleCaptureGraphBuilder gets Failed....\r\n");
             return false;
         }
-        g_pBuilder = std::move(builder);
+        camera.pBuilder = std::move(builder);
         return true;
     });
 }
 
-bool MakeGraph()
+bool MakeGraph(Camera &camera)
 {
-    return CatchLogged(L"Exception MakeGraph....\r\n", false, [] {
-        g_pGraph.Reset();
+    return CatchLogged(L"Exception MakeGraph....\r\n", false, [&camera] {
+        camera.pGraph.Reset();
         HRESULT hr = g_graphPlatform.createInstance(
             CLSID_FilterGraph, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER, IID_IGraphBuilder,
-            reinterpret_cast<void **>(g_pGraph.GetAddressOf()));
+            reinterpret_cast<void **>(camera.pGraph.GetAddressOf()));
         if (FAILED(hr))
             DebugLog(1, L"CoCreateInstance failed for Filter Graph \n");
         return hr == S_OK;
     });
 }
 
-int SetDefaultStillFormat()
+int SetDefaultStillFormat(Camera &camera)
 {
-    return CatchLogged(L"Exception SetDefaultStillFormat\r\n", -1, [] {
-        if (!g_pSSC)
+    return CatchLogged(L"Exception SetDefaultStillFormat\r\n", -1, [&camera] {
+        if (!camera.pSSC)
             return -1;
         const bool done = ReapplyCurrentFormat(
-            g_pSSC.Get(), CountCapabilities(g_pSSC.Get()),
+            camera.pSSC.Get(), CountCapabilities(camera.pSSC.Get()),
             {L"SetDefaultStillFormat iFormat pvi->bmiHeader. ...%d %d  %d  \r\n",
              L"SetDefaultStillFormat SetFormat failed 0x%x %d\r\n"});
         return done ? 0 : -1;

@@ -1,5 +1,4 @@
-// The one capture graph of the open camera. Each variable holds at most one reference of the
-// library's own: storing releases what it held, Reset() leaves it null.
+// What the capture graph code shares beside the camera's own graph objects (camera.h).
 #pragma once
 
 #include <windows.h>
@@ -7,31 +6,10 @@
 #include <evr.h>
 #include <qedit.h>
 
+#include "camera.h"
 #include "com_holders.h"
 #include "library_state.h"
 
-extern ComPtr<IMoniker> g_pDeviceMoniker; // the open camera's, held from its open to its close
-extern wchar_t g_wszFriendlyName[kPathChars];
-
-extern ComPtr<ICaptureGraphBuilder2> g_pBuilder;
-extern ComPtr<IBaseFilter> g_pCaptureFilter;
-extern ComPtr<IBaseFilter> g_pGrabberFilter;
-extern ComPtr<IBaseFilter> g_pNullRenderer;
-extern ComPtr<IBaseFilter> g_pVideoRenderer;
-extern ComPtr<IGraphBuilder> g_pGraph;
-extern ComPtr<IAMStreamConfig> g_pVSC;
-extern ComPtr<IAMStreamConfig> g_pSSC;
-
-extern ComPtr<IBaseFilter> g_pSmartTee;
-extern ComPtr<IPin> g_pCameraCapturePin;
-extern ComPtr<IPin> g_pStillCapturePin;
-extern ComPtr<IPin> g_pSmartTeePin;
-extern ComPtr<IMFVideoDisplayControl> g_pDisplayControl;
-extern ComPtr<ISampleGrabber> g_pGrabber;
-extern ComPtr<IAMVideoControl> g_pVideoControl;
-extern ComPtr<IAMCameraControl> g_pCameraControl;
-extern ComPtr<IAMVideoProcAmp> g_pVideoProcAmp;
-extern DWORD g_dwRotRegister; // 0: not registered
 
 // How long a look at the graph's state (IMediaControl::GetState) waits for a state change in
 // progress to complete.

@@ -35,25 +35,25 @@ void ReleaseWithLine(ComPtr<T> &variable, const wchar_t *line)
 // A build that stopped part way leaves filters that were added but never connected, so the walk
 // downstream of the capture filter does not reach them; they leave the graph too, or the next
 // build would add each of them a second time.
-void RemoveUnconnectedFilters()
+void RemoveUnconnectedFilters(Camera &camera)
 {
     ComPtr<IEnumFilters> filters;
-    if (FAILED(g_pGraph->EnumFilters(&filters)) || !filters)
+    if (FAILED(camera.pGraph->EnumFilters(&filters)) || !filters)
         return;
     std::vector<ComPtr<IBaseFilter>> others; // removed after the walk: removing changes the list
     ComPtr<IBaseFilter> filter;
     while (filters->Next(1, filter.ReleaseAndGetAddressOf(), nullptr) == S_OK)
-        if (filter && filter.Get() != g_pCaptureFilter.Get())
+        if (filter && filter.Get() != camera.pCaptureFilter.Get())
             others.push_back(filter);
     for (const ComPtr<IBaseFilter> &other : others)
-        g_pGraph->RemoveFilter(other.Get());
+        camera.pGraph->RemoveFilter(other.Get());
 }
 
 } // namespace
 
-void NukeDownstream(IBaseFilter *filter)
+void NukeDownstream(Camera &camera, IBaseFilter *filter)
 {
-    CatchLogged(L"Exception NukeDownstream...\r\n", 0, [filter] {
+    CatchLogged(L"Exception NukeDownstream...\r\n", 0, [&camera, filter] {
         if (filter == nullptr)
             return 0;
         ComPtr<IEnumPins> pins;
@@ -76,72 +76,72 @@ void NukeDownstream(IBaseFilter *filter)
             // Only outputs connected to inputs lead downstream; the walk never climbs back up.
             if (peerInfo.info.dir == PINDIR_INPUT) {
                 DebugLog(1, L"pininfo.pFilter released\r\n");
-                NukeDownstream(peerInfo.info.pFilter);
-                g_pGraph->Disconnect(peer.Get());
-                g_pGraph->Disconnect(pin.Get());
-                g_pGraph->RemoveFilter(peerInfo.info.pFilter);
+                NukeDownstream(camera, peerInfo.info.pFilter);
+                camera.pGraph->Disconnect(peer.Get());
+                camera.pGraph->Disconnect(pin.Get());
+                camera.pGraph->RemoveFilter(peerInfo.info.pFilter);
             }
         }
         return 0;
     });
 }
 
-void FreeBaseFilters()
+void FreeBaseFilters(Camera &camera)
 {
     WriteDirect(L"FreeBaseFilters++ \r\n");
-    g_pDisplayControl.Reset();
-    ReleaseWithLine(g_pSmartTee, L"FreeBaseFilters:: g_pSmartTee \r\n");
-    ReleaseWithLine(g_pStillCapturePin, L"FreeBaseFilters:: g_pStillCapturePin \r\n");
-    ReleaseWithLine(g_pSmartTeePin, L"FreeBaseFilters:: g_pSmartTeePin\r\n");
-    ReleaseWithLine(g_pCameraCapturePin, L"FreeBaseFilters:: g_pCameraCapturePin \r\n");
+    camera.pDisplayControl.Reset();
+    ReleaseWithLine(camera.pSmartTee, L"FreeBaseFilters:: g_pSmartTee \r\n");
+    ReleaseWithLine(camera.pStillCapturePin, L"FreeBaseFilters:: g_pStillCapturePin \r\n");
+    ReleaseWithLine(camera.pSmartTeePin, L"FreeBaseFilters:: g_pSmartTeePin\r\n");
+    ReleaseWithLine(camera.pCameraCapturePin, L"FreeBaseFilters:: g_pCameraCapturePin \r\n");
 }
 
-void TearDownGraph()
+void TearDownGraph(Camera &camera)
 {
-    CatchLogged(L"Exception TearDownGraph...\r\n", 0, [] {
-        DetachRendererMixer(g_pVideoRenderer.Get(), g_pDisplayControl.Get());
-        if (g_pCaptureFilter && g_pGraph) {
-            NukeDownstream(g_pCaptureFilter.Get());
-            RemoveUnconnectedFilters();
+    CatchLogged(L"Exception TearDownGraph...\r\n", 0, [&camera] {
+        DetachRendererMixer(camera.renderer, camera.pVideoRenderer.Get(), camera.pDisplayControl.Get());
+        if (camera.pCaptureFilter && camera.pGraph) {
+            NukeDownstream(camera, camera.pCaptureFilter.Get());
+            RemoveUnconnectedFilters(camera);
         }
         // The system capture graph builder keeps no filters of its own to drop.
-        FreeBaseFilters();
-        TearDownFrameBranch();
-        if (g_dwRotRegister != 0) {
+        FreeBaseFilters(camera);
+        TearDownFrameBranch(camera);
+        if (camera.dwRotRegister != 0) {
             DebugLog(1, L"Removing Graph from ROT\n");
-            RevokeGraphFromRot(g_dwRotRegister);
-            g_dwRotRegister = 0;
+            RevokeGraphFromRot(camera.dwRotRegister);
+            camera.dwRotRegister = 0;
         }
         return 0;
     });
 }
 
-void FreeCapFilters()
+void FreeCapFilters(Camera &camera)
 {
-    CatchLogged(L"Exception FreeCapFilters...\r\n", 0, [] {
+    CatchLogged(L"Exception FreeCapFilters...\r\n", 0, [&camera] {
         // Releasing the graph disconnects whatever is still connected.
-        DetachRendererMixer(g_pVideoRenderer.Get(), g_pDisplayControl.Get());
-        ReleaseRendererPresenter();
-        TearDownFrameBranch();
-        g_pSmartTee.Reset();
-        g_pCaptureFilter.Reset();
-        g_pVSC.Reset();
-        g_pSSC.Reset();
-        g_pGraph.Reset();
-        g_pBuilder.Reset();
+        DetachRendererMixer(camera.renderer, camera.pVideoRenderer.Get(), camera.pDisplayControl.Get());
+        ReleaseRendererPresenter(camera.renderer);
+        TearDownFrameBranch(camera);
+        camera.pSmartTee.Reset();
+        camera.pCaptureFilter.Reset();
+        camera.pVSC.Reset();
+        camera.pSSC.Reset();
+        camera.pGraph.Reset();
+        camera.pBuilder.Reset();
         return 0;
     });
 }
 
-void ReleaseGraphObjects()
+void ReleaseGraphObjects(Camera &camera)
 {
-    TearDownGraph();
-    FreeCapFilters();
-    g_pVideoControl.Reset();
-    g_pCameraControl.Reset();
-    g_pVideoProcAmp.Reset();
-    g_pGrabberFilter.Reset();
-    g_pNullRenderer.Reset();
-    g_pVideoRenderer.Reset();
-    g_pGrabber.Reset();
+    TearDownGraph(camera);
+    FreeCapFilters(camera);
+    camera.pVideoControl.Reset();
+    camera.pCameraControl.Reset();
+    camera.pVideoProcAmp.Reset();
+    camera.pGrabberFilter.Reset();
+    camera.pNullRenderer.Reset();
+    camera.pVideoRenderer.Reset();
+    camera.pGrabber.Reset();
 }

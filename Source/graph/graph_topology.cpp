@@ -31,94 +31,95 @@ bool StepFailed(HRESULT hr, const wchar_t *failedLine)
 }
 
 // The index-th unconnected output pin of a filter, found by position, not by category.
-HRESULT FindOutputPin(IBaseFilter *filter, int index, ComPtr<IPin> &pin)
+HRESULT FindOutputPin(Camera &camera, IBaseFilter *filter, int index, ComPtr<IPin> &pin)
 {
-    return g_pBuilder->FindPin(filter, PINDIR_OUTPUT, nullptr, nullptr, TRUE, index,
+    return camera.pBuilder->FindPin(filter, PINDIR_OUTPUT, nullptr, nullptr, TRUE, index,
                                pin.ReleaseAndGetAddressOf());
 }
 
-HRESULT BuildStillBranch()
+HRESULT BuildStillBranch(Camera &camera)
 {
     DebugLog(1, L"BuildPreviewGraph Still Supports\r\n");
-    HRESULT hr = g_pGraph->AddFilter(g_pGrabberFilter.Get(), L"Sample Grabber");
+    HRESULT hr = camera.pGraph->AddFilter(camera.pGrabberFilter.Get(), L"Sample Grabber");
     if (StepFailed(hr, L"Error AddFilter  SampleGrabber....0x%x %d\r\n"))
         return hr;
-    hr = g_pGraph->AddFilter(g_pNullRenderer.Get(), L"Null Renderer");
+    hr = camera.pGraph->AddFilter(camera.pNullRenderer.Get(), L"Null Renderer");
     if (StepFailed(hr, L"Error AddFilter  SampleGrabber....0x%x %d\r\n"))
         return hr;
-    hr = FindOutputPin(g_pCaptureFilter.Get(), 1, g_pStillCapturePin);
+    hr = FindOutputPin(camera, camera.pCaptureFilter.Get(), 1, camera.pStillCapturePin);
     if (StepFailed(hr, L"BuildPreviewGraph::FindPin failed for Camera Capture Pin 0x%x %d\r\n"))
         return hr;
     WriteDirect(L"BuildPreviewGraph::FindPin passed for Camera Capture Pin\n");
 
     // A connection that fails leaves the graph usable for what did connect.
-    if (!BuildGraphforDefault())
+    if (!BuildGraphforDefault(camera))
         DebugLog(1, L"BuildPreviewGraph::BuildGraphforDefault failed\r\n");
 
-    hr = g_pGrabberFilter.As(&g_pGrabber);
+    hr = camera.pGrabberFilter.As(&camera.pGrabber);
     if (StepFailed(hr, L"BuildPreviewGraph::Query sample grabber failed 0x%x %d\r\n"))
         return hr;
     WriteDirect(L"BuildPreviewGraph::Query sample grabber passed\n");
 
-    SetDefaultStillFormat();
-    hr = g_pGrabber->SetOneShot(TRUE);
+    SetDefaultStillFormat(camera);
+    hr = camera.pGrabber->SetOneShot(TRUE);
     if (StepFailed(hr, L"BuildPreviewGraph::Sample grabber SetOneShot failed 0x%x %d\r\n"))
         return hr;
-    hr = g_pGrabber->SetBufferSamples(TRUE);
+    hr = camera.pGrabber->SetBufferSamples(TRUE);
     if (StepFailed(hr, L"BuildPreviewGraph::Sample grabber SetBufferSamples failed 0x%x %d\r\n"))
         return hr;
-    hr = g_pGrabber->SetCallback(&g_sampleGrabberCallback, kBufferCallback);
+    camera.StillCallback().SetOpenSerial(camera.deviceOpenSerial.load());
+    hr = camera.pGrabber->SetCallback(&camera.StillCallback(), kBufferCallback);
     if (StepFailed(hr, L"BuildPreviewGraph::Sample grabber SetCallback failed 0x%x %d\r\n"))
         return hr;
-    ConfigurStillTrigger();
+    ConfigurStillTrigger(camera);
     return S_OK;
 }
 
-HRESULT BuildTopology()
+HRESULT BuildTopology(Camera &camera)
 {
-    if (!g_pCaptureFilter)
+    if (!camera.pCaptureFilter)
         return E_FAIL;
-    if (!AddVideoRenderer()) {
+    if (!AddVideoRenderer(camera)) {
         DebugLog(1, L"BuildPreviewGraph::AddVideoRenderer failed...\r\n");
         return E_FAIL;
     }
-    if (!AddSmartTeeFilter()) {
+    if (!AddSmartTeeFilter(camera)) {
         DebugLog(1, L"BuildPreviewGraph::ReInitilizeFilter failed...\r\n");
         return E_FAIL;
     }
     // Both camera pins are looked up before anything connects: FindPin counts unconnected pins.
-    HRESULT hr = FindOutputPin(g_pCaptureFilter.Get(), 0, g_pCameraCapturePin);
+    HRESULT hr = FindOutputPin(camera, camera.pCaptureFilter.Get(), 0, camera.pCameraCapturePin);
     if (StepFailed(hr, L"BuildPreviewGraph::FindPin failed for Camera Capture Pin 0x%x %d\r\n"))
         return hr;
     WriteDirect(L"BuildPreviewGraph::FindPin passed for Camera Capture Pin\n");
 
-    if (g_pSSC) {
-        hr = BuildStillBranch();
+    if (camera.pSSC) {
+        hr = BuildStillBranch(camera);
         if (FAILED(hr))
             return hr;
     } else {
         // Left from an earlier camera whose open failed: this topology has no still branch.
-        g_pStillCapturePin.Reset();
-        g_pGrabber.Reset();
-        g_pVideoControl.Reset();
-        if (!BuildGraphforDefault())
+        camera.pStillCapturePin.Reset();
+        camera.pGrabber.Reset();
+        camera.pVideoControl.Reset();
+        if (!BuildGraphforDefault(camera))
             DebugLog(1, L"BuildPreviewGraph::BuildGraphforDefault failed\r\n");
     }
 
-    BuildFrameBranch();
+    BuildFrameBranch(camera);
 
-    hr = g_pCaptureFilter.As(&g_pCameraControl);
+    hr = camera.pCaptureFilter.As(&camera.pCameraControl);
     if (StepFailed(hr, L"BuildPreviewGraph::Query Camera control failed 0x%x %d\r\n"))
         return hr;
-    hr = g_pCaptureFilter.As(&g_pVideoProcAmp);
+    hr = camera.pCaptureFilter.As(&camera.pVideoProcAmp);
     if (StepFailed(hr, L"BuildPreviewGraph::Query Video Proc Amp failed 0x%x %d\r\n"))
         return hr;
 
     DebugLog(1, L"Adding Graph to Running Object Table\n");
-    hr = RegisterGraphInRot(g_pGraph.Get(), &g_dwRotRegister);
+    hr = RegisterGraphInRot(camera.pGraph.Get(), &camera.dwRotRegister);
     if (FAILED(hr)) {
         DebugLog(1, L"Failed to register filter graph with ROT!");
-        g_dwRotRegister = 0;
+        camera.dwRotRegister = 0;
     }
     return hr;
 }
@@ -134,42 +135,44 @@ bool Connected(HRESULT hr, const wchar_t *failedLine, const wchar_t *passedLine)
 
 } // namespace
 
-HRESULT BuildPreviewGraph()
+HRESULT BuildPreviewGraph(Camera &camera)
 {
-    return CatchLogged(L"Exception BuildPreviewGraph...\r\n", E_FAIL, BuildTopology);
+    return CatchLogged(L"Exception BuildPreviewGraph...\r\n", E_FAIL, [&camera] { return BuildTopology(camera); });
 }
 
-bool AddVideoRenderer()
+bool AddVideoRenderer(Camera &camera)
 {
-    return CatchLogged(L"AddVideoRenderer Exception\r\n", false, [] {
-        AttachRendererMixer(g_pVideoRenderer.Get());
-        HRESULT hr = MfGetService(g_pVideoRenderer.Get(), MR_VIDEO_RENDER_SERVICE,
-                                  IID_PPV_ARGS(g_pDisplayControl.ReleaseAndGetAddressOf()));
+    return CatchLogged(L"AddVideoRenderer Exception\r\n", false, [&camera] {
+        if (!camera.pVideoRenderer)
+            return true; // a camera without preview: its Smart Tee's preview output stays open
+        AttachRendererMixer(camera.renderer, camera.pVideoRenderer.Get());
+        HRESULT hr = MfGetService(camera.pVideoRenderer.Get(), MR_VIDEO_RENDER_SERVICE,
+                                  IID_PPV_ARGS(camera.pDisplayControl.ReleaseAndGetAddressOf()));
         if (hr != S_OK) {
             DebugLog(1, L"AddVideoRenderer::MFGetService failed 0x%x %d\r\n", Hex(hr), LastError());
             return false;
         }
-        if (g_pDisplayControl) {
-            hr = g_pDisplayControl->SetVideoWindow(g_hHostWnd.load()->window);
+        if (camera.pDisplayControl) {
+            hr = camera.pDisplayControl->SetVideoWindow(camera.PreviewWindow());
             if (StepFailed(hr, L"AddVideoRenderer::SetVideoWindow failed 0x%x %d\r\n"))
                 return false;
-            hr = g_pDisplayControl->SetAspectRatioMode(MFVideoARMode_PreservePicture);
+            hr = camera.pDisplayControl->SetAspectRatioMode(MFVideoARMode_PreservePicture);
             if (StepFailed(hr, L"AddVideoRenderer::SetAspectRatioMode failed 0x%x %d\r\n"))
                 return false;
         }
-        hr = g_pGraph->AddFilter(g_pVideoRenderer.Get(), L"Enhanced Video Renderer");
+        hr = camera.pGraph->AddFilter(camera.pVideoRenderer.Get(), L"Enhanced Video Renderer");
         return !StepFailed(hr, L"AddVideoRenderer::Error AddFilter EVR....0x%x %d\r\n");
     });
 }
 
-bool AddSmartTeeFilter()
+bool AddSmartTeeFilter(Camera &camera)
 {
-    return CatchLogged(L"AddSmartTeeFilter exception..\r\n", false, [] {
-        g_pSmartTee.Reset();
-        HRESULT hr = CreateGraphObject(CLSID_SmartTee, g_pSmartTee);
+    return CatchLogged(L"AddSmartTeeFilter exception..\r\n", false, [&camera] {
+        camera.pSmartTee.Reset();
+        HRESULT hr = CreateGraphObject(CLSID_SmartTee, camera.pSmartTee);
         if (StepFailed(hr, L"AddSmartTeeFilter::Error creating  SmartTee....0x%x %d\r\n"))
             return false;
-        if (FAILED(g_pGraph->AddFilter(g_pSmartTee.Get(), L"SmartTee"))) {
+        if (FAILED(camera.pGraph->AddFilter(camera.pSmartTee.Get(), L"SmartTee"))) {
             DebugLog(1, L"AddSmartTeeFilter::Error AddFilter  SmartTee....\r\n");
             return false;
         }
@@ -177,39 +180,41 @@ bool AddSmartTeeFilter()
     });
 }
 
-bool BuildGraphforDefault()
+bool BuildGraphforDefault(Camera &camera)
 {
-    return CatchLogged(L"Exception BuildGraphforDefault...\r\n", false, [] {
+    return CatchLogged(L"Exception BuildGraphforDefault...\r\n", false, [&camera] {
         DebugLog(1, L"---- BuildGraphforDefault ---- \n");
-        if (!Connected(g_pBuilder->RenderStream(nullptr, nullptr, g_pCameraCapturePin.Get(),
-                                                nullptr, g_pSmartTee.Get()),
+        if (!Connected(camera.pBuilder->RenderStream(nullptr, nullptr, camera.pCameraCapturePin.Get(),
+                                                nullptr, camera.pSmartTee.Get()),
                        L"BuildPreviewGraph::Rendering the preview Pin to EVR failed 0x%x %d\r\n",
                        L"BuildPreviewGraph::Rendering the preview Pin to EVR passed\n"))
             return false;
         // The Smart Tee's second output is its preview pin; its capture output stays open.
-        if (!Connected(FindOutputPin(g_pSmartTee.Get(), 1, g_pSmartTeePin),
+        if (!Connected(FindOutputPin(camera, camera.pSmartTee.Get(), 1, camera.pSmartTeePin),
                        L"BuildPreviewGraph::Finding the Smart Tee Preview Pin failed 0x%x %d\r\n",
                        L"BuildPreviewGraph::Finding the Smart Tee Preview Pin passed\n"))
             return false;
-        if (g_pSSC &&
-            !Connected(g_pBuilder->RenderStream(nullptr, nullptr, g_pStillCapturePin.Get(),
-                                                g_pGrabberFilter.Get(), g_pNullRenderer.Get()),
+        if (camera.pSSC &&
+            !Connected(camera.pBuilder->RenderStream(nullptr, nullptr, camera.pStillCapturePin.Get(),
+                                                camera.pGrabberFilter.Get(), camera.pNullRenderer.Get()),
                        L"BuildPreviewGraph::Rendering the Still Pin failed 0x%x %d\r\n",
                        L"BuildPreviewGraph::Rendering the Still Pin passed\n"))
             return false;
-        return Connected(g_pBuilder->RenderStream(nullptr, &MEDIATYPE_Video, g_pSmartTeePin.Get(),
-                                                  nullptr, g_pVideoRenderer.Get()),
+        if (!camera.pVideoRenderer)
+            return true;
+        return Connected(camera.pBuilder->RenderStream(nullptr, &MEDIATYPE_Video, camera.pSmartTeePin.Get(),
+                                                  nullptr, camera.pVideoRenderer.Get()),
                          L"BuildPreviewGraph::Rendering the Smart Tee Preview Pin failed 0x%x %d\r\n",
                          L"BuildPreviewGraph::Rendering the Smart Tee Preview Pin passed\n");
     });
 }
 
-HRESULT ConfigurStillTrigger()
+HRESULT ConfigurStillTrigger(Camera &camera)
 {
-    return CatchLogged(L"Exception ConfigurStillTrigger...\r\n", E_FAIL, [] {
-        if (!g_pCaptureFilter)
+    return CatchLogged(L"Exception ConfigurStillTrigger...\r\n", E_FAIL, [&camera] {
+        if (!camera.pCaptureFilter)
             return E_FAIL;
-        HRESULT hr = g_pCaptureFilter.As(&g_pVideoControl);
+        HRESULT hr = camera.pCaptureFilter.As(&camera.pVideoControl);
         if (FAILED(hr))
             DebugLog(1, L"Error Query IID_IAMVideoControl 0x%x %d\r\n", Hex(hr), LastError());
         return hr;

@@ -6,24 +6,11 @@
 #include <utility>
 
 #include "com_holders.h"
+#include "renderer_parts.h"
 #include "kept_presenters.h"
 #include "media_foundation.h"
 
 namespace {
-
-// What the open camera's renderer was given. Never destroyed, like the kept presenters: a camera
-// still open at process exit lets go of nothing under the loader lock.
-struct RendererParts {
-    ComPtr<IMFTransform> mixer;          // the mixer of the current connection
-    ComPtr<IMFVideoPresenter> presenter; // the camera's, one of the kept presenters
-    bool makesItsOwn = false;            // it refused ours: its standard one until the close
-};
-
-RendererParts &Parts()
-{
-    static RendererParts *const parts = new RendererParts;
-    return *parts;
-}
 
 void ReleaseServicePointers(IUnknown *client)
 {
@@ -36,9 +23,9 @@ void ReleaseServicePointers(IUnknown *client)
 // the camera's first build and replaced once its device is lost. A refused presenter is let go and
 // one fresh one offered; when that is refused too, or none can be made, the renderer makes its
 // own.
-HRESULT InitializeAtBuild(IMFVideoRenderer *videoRenderer, IMFTransform *mixer)
+HRESULT InitializeAtBuild(RendererParts &parts, IMFVideoRenderer *videoRenderer,
+                          IMFTransform *mixer)
 {
-    RendererParts &parts = Parts();
     for (int offer = 0; offer < 2 && !parts.makesItsOwn; ++offer) {
         if (parts.presenter && PresenterDeviceLost(parts.presenter.Get()))
             DiscardPresenter(std::move(parts.presenter));
@@ -57,7 +44,7 @@ HRESULT InitializeAtBuild(IMFVideoRenderer *videoRenderer, IMFTransform *mixer)
 
 } // namespace
 
-HRESULT AttachRendererMixer(IBaseFilter *renderer)
+HRESULT AttachRendererMixer(RendererParts &parts, IBaseFilter *renderer)
 {
     if (renderer == nullptr)
         return E_POINTER;
@@ -69,15 +56,15 @@ HRESULT AttachRendererMixer(IBaseFilter *renderer)
     hr = MfCreateVideoMixer(nullptr, __uuidof(IDirect3DDevice9), IID_PPV_ARGS(&mixer));
     if (FAILED(hr))
         return hr;
-    hr = InitializeAtBuild(videoRenderer.Get(), mixer.Get());
+    hr = InitializeAtBuild(parts, videoRenderer.Get(), mixer.Get());
     if (SUCCEEDED(hr))
-        Parts().mixer = std::move(mixer);
+        parts.mixer = std::move(mixer);
     return hr;
 }
 
-void DetachRendererMixer(IBaseFilter *renderer, IMFVideoDisplayControl *display)
+void DetachRendererMixer(RendererParts &parts, IBaseFilter *renderer,
+                         IMFVideoDisplayControl *display)
 {
-    RendererParts &parts = Parts();
     if (renderer == nullptr || !parts.mixer)
         return;
     // Null: the renderer's own mixer, and the presenter it made itself when it refused ours. A
@@ -94,9 +81,8 @@ void DetachRendererMixer(IBaseFilter *renderer, IMFVideoDisplayControl *display)
     parts.mixer.Reset();
 }
 
-void ReleaseRendererPresenter()
+void ReleaseRendererPresenter(RendererParts &parts)
 {
-    RendererParts &parts = Parts();
     GiveBackPresenter(std::move(parts.presenter));
     parts.makesItsOwn = false;
 }

@@ -19,12 +19,15 @@
 #include <evr.h>
 #include <strmif.h>
 
-// Gives the renderer the library's mixer; before the renderer's presenter is asked for.
-HRESULT AttachRendererMixer(IBaseFilter *renderer);
+#include "renderer_parts.h"
+
+// Gives the camera's renderer the library's mixer; before the renderer's presenter is asked for.
+HRESULT AttachRendererMixer(RendererParts &parts, IBaseFilter *renderer);
 // Before the renderer is disconnected: swaps the connected mixer for a fresh one, the presenter
 // for the camera's. display is the connected presenter's display control, which the caller still
 // holds.
-void DetachRendererMixer(IBaseFilter *renderer, IMFVideoDisplayControl *display);
+void DetachRendererMixer(RendererParts &parts, IBaseFilter *renderer,
+                         IMFVideoDisplayControl *display);
 // At the close of the camera: the camera lets go of its presenter, which is kept for the next
 // open while presenters are kept, and released otherwise.
-void ReleaseRendererPresenter();
+void ReleaseRendererPresenter(RendererParts &parts);

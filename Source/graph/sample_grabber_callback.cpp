@@ -2,7 +2,6 @@
 
 #include "debug_log.h"
 #include "frame_delivery.h"
-#include "library_state.h"
 
 SampleGrabberCallback g_sampleGrabberCallback;
 
@@ -10,6 +9,12 @@ void SampleGrabberCallback::SetFrameCallback(FrameCallback callback)
 {
     if (callback != nullptr)
         frameCallback_.store(callback);
+}
+
+void SampleGrabberCallback::SetHandleTarget(CameraHandle handle, CameraStillCallback callback,
+                                            void *context)
+{
+    handleTarget_ = StillTarget{nullptr, callback, context, handle};
 }
 
 HRESULT STDMETHODCALLTYPE SampleGrabberCallback::QueryInterface(REFIID iid, void **object)
@@ -36,9 +41,11 @@ HRESULT STDMETHODCALLTYPE SampleGrabberCallback::BufferCB(double, BYTE *buffer, 
     // waits for that lock.
     WriteDirect(L"BufferCB...\r\n");
     try {
-        FrameCallback callback = frameCallback_.load();
-        if (length > 0 && callback != nullptr)
-            QueueStill(callback, buffer, length, g_deviceOpenSerial.load());
+        StillTarget target = handleTarget_;
+        if (target.handle == nullptr)
+            target.frame = frameCallback_.load();
+        if (length > 0 && (target.frame != nullptr || target.still != nullptr))
+            QueueStill(target, buffer, length, openSerial_.load());
         return S_OK;
     } catch (...) {
         WriteDirect(L"Exception BufferCB....\r\n");

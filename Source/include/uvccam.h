@@ -347,7 +347,7 @@ UVCCAM_API void UVCCAM_CALL ReleaseDeviceList(DeviceListEntry *list);
  * node, or whose node cannot be instantiated or answers no control interface: that camera is
  * open with -1 all the same, and its vendor controls answer -1 (a GetFirmwareVersion of -1 tells).
  * 0: failure, nothing is open (no supported camera has that path, the graph cannot be built, or
- * Media Foundation is absent); or the camera is open but its topology cannot be reached
+ * Media Foundation is absent, or a camera handle holds that device); or the camera is open but its topology cannot be reached
  * (preview, formats and standard controls work; vendor controls answer -1; call
  * DeinitializeDevice, which answers 0 in that case and -2 after a failure).
  * A camera that another application streams opens all the same (-1): the class driver refuses
@@ -640,6 +640,133 @@ UVCCAM_API int32_t UVCCAM_CALL SetOrlaAntiFlickerMode(uint8_t mode);
 UVCCAM_API int32_t UVCCAM_CALL GetOrlaAntiFlickerMode(uint8_t *mode);
 UVCCAM_API int32_t UVCCAM_CALL SetOrlaCamBurstLength(uint8_t length);
 UVCCAM_API int32_t UVCCAM_CALL GetOrlaCamBurstLength(uint8_t *length);
+
+/* ---- several cameras: camera handles ---------------------------------------------------- */
+/* The flat API above drives one camera per process. A host that drives several (two stations,
+ * stereo, a spare) opens each by its device path into a handle: each handle has its own graph,
+ * preview window (or none), callbacks with a context pointer, formats, controls, vendor channel,
+ * stills and frames. Calls on different handles run side by side on their threads; calls on one
+ * handle are serialised. The flat API's camera and handle cameras may be used together as long as
+ * they are different devices.
+ *
+ * A handle is an opaque value: every call checks it, and a handle that is closed, was never given
+ * out, or is of another process answers UVCCAM_BAD_HANDLE and touches nothing. Closing the camera
+ * after its removal (status 2) does not close the handle: calls answer -2 until CloseCamera.
+ *
+ * Threads: open a camera, build and stop its graph, and close it from one thread (its COM
+ * apartment holds the graph; OpenCamera enters a single-threaded apartment there unless the
+ * thread is in the multithreaded one). Statuses 3 and 4 come inside the call that causes them, on
+ * its thread, once the handle's lock has been given back; 0, 1 and 2 on the library's
+ * notification thread; stills on the library's delivery thread; frames on the handle's frames
+ * thread. No callback of a handle runs under a lock of the library's, so a callback may call any
+ * export; none must wait for a thread that calls the same handle. After the removal of its camera
+ * the handle's host hears status 2, then the camera is closed on the thread that opened it (as
+ * the flat API's is) or, when that thread has no library window or does not handle its messages,
+ * marked closed and released by that thread's next call. */
+typedef struct UvccamCamera *CameraHandle;
+
+enum {
+    UVCCAM_ALREADY_OPEN = -7, /* OpenCamera: the device is open in this process already */
+    UVCCAM_BAD_HANDLE = -8    /* not a handle of an open camera of this process */
+};
+
+/* A handle's statuses (the codes above), on the threads the paragraph above names. */
+typedef void(UVCCAM_CALL *CameraStatusCallback)(void *context, CameraHandle camera, int32_t status);
+/* One still, as the still pin delivers it; image is valid during the call only. */
+typedef void(UVCCAM_CALL *CameraStillCallback)(void *context, CameraHandle camera,
+                                              const unsigned char *image, uint32_t size);
+
+/* Opens the supported camera whose listed devicePath the text starts with (a whole listed path
+ * names one camera; a shorter text the first whose path it begins) and builds its graph: the
+ * preview in window (null: no preview, for frames only), the still branch, the vendor channel.
+ * Both callbacks and context may be null. Writes the handle to *camera. 0; -1 no such camera, the
+ * graph cannot be built or a null camera pointer; UVCCAM_ALREADY_OPEN the device is open in this
+ * process already (through the flat API or another handle). A camera without a vendor channel is
+ * open all the same: its vendor calls answer -1. */
+UVCCAM_API int32_t UVCCAM_CALL OpenCamera(const char *devicePath, HWND window,
+                                          CameraStatusCallback statusCallback,
+                                          CameraStillCallback stillCallback, void *context,
+                                          CameraHandle *camera);
+/* Stops the preview (status 4 when it ran), releases the graph and the vendor channel, ends the
+ * handle's frames subscription and frees the handle: it is a bad handle from then on. Returns once
+ * no callback of the handle runs (called inside one: once it returns). 0; UVCCAM_BAD_HANDLE. */
+UVCCAM_API int32_t UVCCAM_CALL CloseCamera(CameraHandle camera);
+
+/* As StartPreview, StopPreview and CaptureStillFrame do for the flat API's camera: 0; -2 the camera
+ * was closed after its removal; -4 (stop) the preview is not running; -1 failure;
+ * UVCCAM_BAD_HANDLE. */
+UVCCAM_API int32_t UVCCAM_CALL CameraStartPreview(CameraHandle camera);
+UVCCAM_API int32_t UVCCAM_CALL CameraStopPreview(CameraHandle camera);
+UVCCAM_API int32_t UVCCAM_CALL CameraCaptureStill(CameraHandle camera);
+
+/* As GetImageProperty, SetImageProperty and GetCurrentImageProperty. */
+UVCCAM_API int32_t UVCCAM_CALL CameraGetFormats(CameraHandle camera, int32_t stillPin,
+                                                ImageProperty *records);
+UVCCAM_API int32_t UVCCAM_CALL CameraSetFormat(CameraHandle camera, int32_t stillPin,
+                                               const ImageProperty *format);
+UVCCAM_API int32_t UVCCAM_CALL CameraGetCurrentFormat(CameraHandle camera, int32_t stillPin,
+                                                      ImageProperty *format);
+
+/* As GetCameraControlProperty and SetCameraControlProperty (the UVCCAM_CONTROL_* identifiers). */
+UVCCAM_API int32_t UVCCAM_CALL CameraGetControl(CameraHandle camera, int32_t propertyId,
+                                                CameraControlInfo *info);
+UVCCAM_API int32_t UVCCAM_CALL CameraSetControl(CameraHandle camera, int32_t propertyId,
+                                                int32_t value, int32_t autoMode);
+
+/* The vendor controls of the flat API, by identifier: CameraGetVendorControl writes the values the
+ * flat getter hands back, in its order, into values (room for 5; a range control's current,
+ * minimum, maximum, default, step; UVCCAM_VENDOR_EXPOSURE_ROI four, UVCCAM_VENDOR_FRAME_RATE two,
+ * the others one) and answers how many it wrote (or -1, -2, UVCCAM_BAD_HANDLE as the getters
+ * answer); CameraSetVendorControl sends count values (the flat setter's arguments, each cut to its
+ * width: 1 for most, 4 for UVCCAM_VENDOR_EXPOSURE_ROI, 0 for the two actions) and answers as the
+ * setters do; -1 also for a count the control does not take. */
+enum {
+    UVCCAM_VENDOR_BRIGHTNESS = 0,
+    UVCCAM_VENDOR_CONTRAST = 1,
+    UVCCAM_VENDOR_SATURATION = 2,
+    UVCCAM_VENDOR_SHARPNESS = 3,
+    UVCCAM_VENDOR_GAIN = 4,
+    UVCCAM_VENDOR_GAMMA = 5,
+    UVCCAM_VENDOR_WHITE_BALANCE = 6,
+    UVCCAM_VENDOR_EXPOSURE = 7,
+    UVCCAM_VENDOR_AUTO_EXPOSURE = 8,
+    UVCCAM_VENDOR_AUTO_WHITE_BALANCE = 9,
+    UVCCAM_VENDOR_LED_BRIGHTNESS = 10,
+    UVCCAM_VENDOR_LED_STATE = 11,
+    UVCCAM_VENDOR_GAME_MODE = 12,
+    UVCCAM_VENDOR_SCENE_MODE = 13,
+    UVCCAM_VENDOR_EFFECTS_MODE = 14,
+    UVCCAM_VENDOR_DENOISE = 15,
+    UVCCAM_VENDOR_FLIP = 16,
+    UVCCAM_VENDOR_EXPOSURE_ROI = 17,
+    UVCCAM_VENDOR_EXPOSURE_COMPENSATION = 18,
+    UVCCAM_VENDOR_FRAME_RATE = 19,
+    UVCCAM_VENDOR_ANTI_FLICKER = 20,
+    UVCCAM_VENDOR_BURST_LENGTH = 21,
+    UVCCAM_VENDOR_SAVE_SETTINGS = 22, /* an action: set only, no values */
+    UVCCAM_VENDOR_RESTORE_DEFAULT = 23 /* an action: set only, no values */
+};
+UVCCAM_API int32_t UVCCAM_CALL CameraGetVendorControl(CameraHandle camera, int32_t control,
+                                                      int32_t *values);
+UVCCAM_API int32_t UVCCAM_CALL CameraSetVendorControl(CameraHandle camera, int32_t control,
+                                                      const int32_t *values, int32_t count);
+/* As GetFirmwareVersion and GetUniqueID. */
+UVCCAM_API int32_t UVCCAM_CALL CameraGetFirmwareVersion(CameraHandle camera,
+                                                        FirmwareVersion *version);
+UVCCAM_API int32_t UVCCAM_CALL CameraGetUniqueID(CameraHandle camera, wchar_t *buffer);
+
+/* Preview frames of the handle's camera, as the flat API's (see "preview frames"), except that a
+ * subscription made while the preview is stopped takes effect at once (the graph is built again,
+ * without a status); made while it runs, at the next CameraSetFormat. */
+UVCCAM_API int32_t UVCCAM_CALL CameraSubscribeFrames(CameraHandle camera,
+                                                     PreviewFrameCallback callback, void *context,
+                                                     int32_t format, int32_t policy,
+                                                     int32_t queueDepth);
+UVCCAM_API int32_t UVCCAM_CALL CameraUnsubscribeFrames(CameraHandle camera);
+UVCCAM_API int32_t UVCCAM_CALL CameraGetLatestFrame(CameraHandle camera, PreviewFrameInfo *frame,
+                                                    unsigned char *buffer, uint32_t bufferSize);
+UVCCAM_API int32_t UVCCAM_CALL CameraGetFrameStatistics(CameraHandle camera,
+                                                        PreviewFrameStatistics *statistics);
 
 #ifdef __cplusplus
 }

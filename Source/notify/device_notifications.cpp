@@ -1,11 +1,14 @@
 #include "device_notifications.h"
 
+// The camera's DirectShow headers come before ksmedia.h, which defines some of their types again
+// unless it sees them defined.
+#include "guarded_call.h"
+
 #include <dbt.h>
 #include <ks.h>
 #include <ksmedia.h>
 
 #include "debug_log.h"
-#include "guarded_call.h"
 
 using RegisterDeviceNotificationFn = HDEVNOTIFY(WINAPI *)(HANDLE, LPVOID, DWORD);
 using UnregisterDeviceNotificationFn = BOOL(WINAPI *)(HDEVNOTIFY);

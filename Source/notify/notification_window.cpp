@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <cwctype>
 
+#include "camera_registry.h"
 #include "debug_log.h"
 #include "device_ids.h"
 #include "device_notifications.h"
@@ -30,6 +31,18 @@ void SendStatus(int32_t status)
     SendMessageW(g_hHostWnd.load()->window, WM_COMMAND, UVCCAM_STATUS_COMMAND_ID, status);
 }
 
+// A handle's host hears a device event on this thread, under no lock of the library's.
+void TellHandle(const Camera &camera, int32_t status)
+{
+    if (camera.statusCallback == nullptr)
+        return;
+    try {
+        camera.statusCallback(camera.context, camera.handle, status);
+    } catch (...) {
+        // The host's exception ends its own callback, not the notification.
+    }
+}
+
 void OnArrival(const DEV_BROADCAST_DEVICEINTERFACE_W *event)
 {
     DebugLog(1, L"DBT_DEVICEARRIVAL dbcc_name=%s\r\n", event->dbcc_name);
@@ -37,33 +50,55 @@ void OnArrival(const DEV_BROADCAST_DEVICEINTERFACE_W *event)
         MakePresenterAhead();
     g_iDeviceStatus = UVCCAM_STATUS_DEVICE_ARRIVED;
     SendStatus(UVCCAM_STATUS_DEVICE_ARRIVED);
+    for (const std::shared_ptr<Camera> &camera : AllCameras()) {
+        if (camera->IsDefault())
+            continue;
+        camera->status = UVCCAM_STATUS_DEVICE_ARRIVED;
+        TellHandle(*camera, UVCCAM_STATUS_DEVICE_ARRIVED);
+    }
 }
 
-void OnRemoval(const DEV_BROADCAST_DEVICEINTERFACE_W *event)
+// The removal as one camera sees it: status 2 when it is its open device, 1 otherwise. Its
+// host is told (the flat API's through the host window, a handle's by its callback); then the
+// removed camera is closed, unless the host opened another device meanwhile.
+void OnRemovalOf(Camera &camera, const wchar_t *removed)
 {
     int32_t status = UVCCAM_STATUS_OTHER_DEVICE_REMOVED;
     unsigned openSerial = 0;
     {
-        ApiLockGuard lock(ApiLock());
-        openSerial = g_deviceOpenSerial.load();
-        wchar_t removed[kPathChars] = {};
-        CopyPath(removed, event->dbcc_name);
-        ToCapitals(removed);
-        ToCapitals(g_szDevicePath); // the kept path stays in capitals
-        if (g_szDevicePath[0] != L'\0' && std::wcscmp(removed, g_szDevicePath) == 0)
+        ApiLockGuard lock(camera.lock);
+        openSerial = camera.deviceOpenSerial.load();
+        ToCapitals(camera.szDevicePath); // the kept path stays in capitals
+        if (camera.szDevicePath[0] != L'\0' && std::wcscmp(removed, camera.szDevicePath) == 0)
             status = UVCCAM_STATUS_OPEN_DEVICE_REMOVED;
-        g_iDeviceStatus = status;
+        camera.DeviceStatus() = status;
     }
-    SendStatus(status);
+    if (camera.IsDefault())
+        SendStatus(status);
+    else
+        TellHandle(camera, status);
+    // A handle's camera heeds its own device only; the flat API's marks every removal, as it
+    // always has, and its close looks at whether the status still says its own device went.
+    if (status != UVCCAM_STATUS_OPEN_DEVICE_REMOVED && !camera.IsDefault())
+        return;
     {
         // A camera the host opened while handling the message is not the one this removal
         // found: the removal says nothing about it.
-        ApiLockGuard lock(ApiLock());
-        if (g_deviceOpenSerial.load() != openSerial)
+        ApiLockGuard lock(camera.lock);
+        if (camera.deviceOpenSerial.load() != openSerial)
             return;
-        g_bDeviceRemoved = true;
+        camera.bDeviceRemoved = true;
     }
     CloseAfterRemoval(openSerial);
+}
+
+void OnRemoval(const DEV_BROADCAST_DEVICEINTERFACE_W *event)
+{
+    wchar_t removed[kPathChars] = {};
+    CopyPath(removed, event->dbcc_name);
+    ToCapitals(removed);
+    for (const std::shared_ptr<Camera> &camera : AllCameras())
+        OnRemovalOf(*camera, removed);
 }
 
 } // namespace

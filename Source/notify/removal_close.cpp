@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "camera_registry.h"
 #include "guarded_call.h"
 #include "library_state.h"
 
@@ -27,23 +28,41 @@ bool HostWindowTakesTheClose(const HostWindowLink &link, DWORD deviceThread)
 
 bool Taken(LRESULT answer) { return answer == kRemovalCloseDone || answer == kRemovalCloseHeld; }
 
-bool StillTheRemovedDevice(unsigned openSerial)
+// The close message to the library's window on the thread that opened the camera. A handle's
+// opener may be a thread that handles its messages only now and then: the notification thread
+// waits for it no longer than a held close would, and the camera is then marked closed (a close
+// that arrives later finds nothing left to close).
+LRESULT SendToOpener(const Camera &camera, HWND window, unsigned openSerial)
 {
-    return g_bDeviceOpen.load() && g_deviceOpenSerial.load() == openSerial &&
-           g_bDeviceRemoved.load() &&
-           g_iDeviceStatus.load() == UVCCAM_STATUS_OPEN_DEVICE_REMOVED;
+    if (camera.IsDefault())
+        return SendMessageW(window, RemovalCloseMessage(), openSerial, 0);
+    DWORD_PTR answer = 0;
+    if (SendMessageTimeoutW(window, RemovalCloseMessage(), openSerial, 0, SMTO_NORMAL,
+                            kHeldCloseGraceMs, &answer) == 0)
+        return 0;
+    return static_cast<LRESULT>(answer);
 }
 
-// Under the lock, so the device cannot change between the look and the routine.
+bool StillTheRemovedDevice(Camera &camera, unsigned openSerial)
+{
+    return camera.bDeviceOpen.load() && camera.deviceOpenSerial.load() == openSerial &&
+           camera.bDeviceRemoved.load() &&
+           camera.DeviceStatus().load() == UVCCAM_STATUS_OPEN_DEVICE_REMOVED;
+}
+
+// Under the camera's lock, so the device cannot change between the look and the routine.
 void RunIfStillRemoved(unsigned openSerial, DeviceCloseRoutine routine)
 {
-    GuardedCall(L"Exception DeinitializeDevice...\r\n", UVCCAM_FAILED,
-                [openSerial, routine]() -> int32_t {
-                    if (routine == nullptr || !StillTheRemovedDevice(openSerial))
-                        return UVCCAM_NO_DEVICE;
-                    routine();
-                    return UVCCAM_OK;
-                });
+    const std::shared_ptr<Camera> camera = CameraOfOpen(openSerial);
+    if (camera == nullptr)
+        return;
+    GuardedCallOn(camera->lock, L"Exception DeinitializeDevice...\r\n", UVCCAM_FAILED,
+                  [&camera, openSerial, routine]() -> int32_t {
+                      if (routine == nullptr || !StillTheRemovedDevice(*camera, openSerial))
+                          return UVCCAM_NO_DEVICE;
+                      routine(*camera);
+                      return UVCCAM_OK;
+                  });
 }
 
 // A close held on a thread that has not handled its messages since: taken back, so that it never
@@ -61,15 +80,22 @@ VOID CALLBACK HeldCloseExpired(PTP_CALLBACK_INSTANCE, PVOID context, PTP_TIMER t
     CloseThreadpoolTimer(timer);
     // Under the lock first: the thread may be finishing an export, and once it has begun its
     // drain the close is its own again.
-    GuardedCall(L"Exception DeinitializeDevice...\r\n", UVCCAM_FAILED, [&held]() -> int32_t {
-        const DeviceCloseRoutine markClosed = g_markClosed.load();
-        if (markClosed == nullptr || !TakeBackHandOver(held.id))
-            return UVCCAM_OK;
-        if (g_bDeviceOpen.load() && g_deviceOpenSerial.load() == held.openSerial &&
-            g_bDeviceRemoved.load())
-            markClosed();
-        return UVCCAM_OK;
-    });
+    const std::shared_ptr<Camera> camera = CameraOfOpen(held.openSerial);
+    if (camera == nullptr) {
+        TakeBackHandOver(held.id); // its camera is gone: the item would be dropped anyway
+        return;
+    }
+    GuardedCallOn(camera->lock, L"Exception DeinitializeDevice...\r\n", UVCCAM_FAILED,
+                  [&held, &camera]() -> int32_t {
+                      const DeviceCloseRoutine markClosed = g_markClosed.load();
+                      if (markClosed == nullptr || !TakeBackHandOver(held.id))
+                          return UVCCAM_OK;
+                      if (camera->bDeviceOpen.load() &&
+                          camera->deviceOpenSerial.load() == held.openSerial &&
+                          camera->bDeviceRemoved.load())
+                          markClosed(*camera);
+                      return UVCCAM_OK;
+                  });
 }
 
 // On a thread of the system's pool: the thread that holds the close may never run again.
@@ -102,13 +128,18 @@ void SetRemovalMarkClosedRoutine(DeviceCloseRoutine markClosed) { g_markClosed.s
 
 void CloseAfterRemoval(unsigned openSerial)
 {
-    const DWORD deviceThread = g_deviceOwnerThread.load();
+    const std::shared_ptr<Camera> camera = CameraOfOpen(openSerial);
+    if (camera == nullptr)
+        return;
+    const DWORD deviceThread = camera->deviceOwnerThread.load();
+    // The flat API's host window, subclassed by the library; a handle's camera goes straight to
+    // the library's window on the thread that opened it.
     const HostWindowLink &host = *g_hHostWnd.load(); // one pair: the window and its procedure
-    if (HostWindowTakesTheClose(host, deviceThread) &&
+    if (camera->IsDefault() && HostWindowTakesTheClose(host, deviceThread) &&
         Taken(SendMessageW(host.window, RemovalCloseMessage(), openSerial, 0)))
         return;
-    const HandOverTarget own{deviceThread, g_hOpenerWnd.load()};
-    if (IsLiveTarget(own) && Taken(SendMessageW(own.window, RemovalCloseMessage(), openSerial, 0)))
+    const HandOverTarget own{deviceThread, camera->hOpenerWnd.load()};
+    if (IsLiveTarget(own) && Taken(SendToOpener(*camera, own.window, openSerial)))
         return;
     // The graph's objects belong to the device's thread: nothing of them is touched elsewhere.
     RunIfStillRemoved(openSerial, GetCurrentThreadId() == deviceThread ? g_deviceClose.load()

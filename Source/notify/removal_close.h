@@ -16,14 +16,15 @@
 
 #include "hand_over.h"
 
-using DeviceCloseRoutine = void (*)();
+struct Camera;
+using DeviceCloseRoutine = void (*)(Camera &camera);
 
 // Registers the device-close sequence the removal close runs.
 void SetRemovalCloseRoutine(DeviceCloseRoutine close);
 // Registers what marks the device closed when no window on its thread takes the close.
 void SetRemovalMarkClosedRoutine(DeviceCloseRoutine markClosed);
 
-// After the host heard of a removal that left openSerial (g_deviceOpenSerial) as it was: has the
+// After the host heard of a removal that left openSerial (camera.deviceOpenSerial) as it was: has the
 // camera closed on its thread. Never called under the API lock: the windows' thread may be
 // waiting for it.
 void CloseAfterRemoval(unsigned openSerial);

@@ -10,6 +10,8 @@
 #include "graph.h"
 #include "graph_objects.h"
 #include "guarded_call.h"
+#include "camera_stream.h"
+#include "preview.h"
 #include "library_state.h"
 #include "video_capabilities.h"
 
@@ -19,7 +21,7 @@ namespace {
 
 // What differs between the two pins: their stream configuration and their log texts.
 struct PinFormats {
-    ComPtr<IAMStreamConfig> *config;
+    ComPtr<IAMStreamConfig> Camera::*config;
     const wchar_t *missingLine;
     const wchar_t *countLine;
     const wchar_t *capabilityLine;
@@ -28,14 +30,14 @@ struct PinFormats {
     const wchar_t *currentSizeLine;
     bool widthFirst; // the current-size line: width then height, or height then width
 
-    IAMStreamConfig *Config() const { return config->Get(); }
+    IAMStreamConfig *Config(const Camera &camera) const { return (camera.*config).Get(); }
 };
 
 const PinFormats kPinFormats[] = {
-    {&g_pVSC, L"SetImageProperty...g_pVSC == NULL...", L"Video Preview iCount ,  iSize. ... %d  %d",
+    {&Camera::pVSC, L"SetImageProperty...g_pVSC == NULL...", L"Video Preview iCount ,  iSize. ... %d  %d",
      L"Video iFormat pvi->bmiHeader. ...%d %d  %d", L"Video SetFormat 1...",
      L"Video SetFormat 2...", L"GetCurrentImageProperty Video pvi . ... %d  %d  \r\n", true},
-    {&g_pSSC, L"SetResolution...g_pSSC == NULL...", L"Still iCount ,  iSize. ... %d  %d",
+    {&Camera::pSSC, L"SetResolution...g_pSSC == NULL...", L"Still iCount ,  iSize. ... %d  %d",
      L"Still iFormat pvi->bmiHeader. ...%d %d  %d", L"Still SetFormat 1...",
      L"Still SetFormat 2...", L"GetCurrentImageProperty Still pvi . ... %d  %d  \r\n", false},
 };
@@ -45,35 +47,35 @@ const PinFormats &PinOf(int32_t stillPin) { return kPinFormats[stillPin == 0 ? 0
 
 // Stops the preview and takes the graph down to the capture filter; answers the graph's state
 // before the call, State_Stopped when it cannot be read.
-OAFilterState StopAndTakeDown()
+OAFilterState StopAndTakeDown(Camera &camera)
 {
     OAFilterState state = State_Stopped;
     ComPtr<IMediaControl> control;
-    if (!g_pGraph || FAILED(g_pGraph.As(&control)))
+    if (!camera.pGraph || FAILED(camera.pGraph.As(&control)))
         return state;
     control->GetState(kStateWaitMs, &state);
     if (state == State_Paused || state == State_Running) {
-        StopPreview();
+        StopCameraPreview(camera);
         // StopPreview leaves a paused graph paused, and a graph it did not start alone: no pin
         // may stream while the graph comes apart. Stopping a stopped graph changes nothing.
         control->Stop();
     }
-    TearDownGraph();
+    TearDownGraph(camera);
     return state;
 }
 
 // Offers the record's size to every capability of that size, in capability order, with the
 // record's subtype (when its text names one) and rate, until the pin accepts one.
-bool SetMatchingFormat(const PinFormats &pin, const ImageProperty &record, REFERENCE_TIME interval)
+bool SetMatchingFormat(Camera &camera, const PinFormats &pin, const ImageProperty &record, REFERENCE_TIME interval)
 {
-    const CapabilityCount capabilities = CountCapabilities(pin.Config());
+    const CapabilityCount capabilities = CountCapabilities(pin.Config(camera));
     if (FAILED(capabilities.result))
         return false;
     DebugLog(1, pin.countLine, capabilities.count, capabilities.size);
 
     const GUID *requested = SubtypeForText(record.format);
     bool accepted = false;
-    ForEachVideoCapability(pin.Config(), capabilities, [&](const VideoCapability &capability) {
+    ForEachVideoCapability(pin.Config(camera), capabilities, [&](const VideoCapability &capability) {
         VIDEOINFOHEADER *info = capability.info;
         if (info == nullptr)
             return true;
@@ -86,7 +88,7 @@ bool SetMatchingFormat(const PinFormats &pin, const ImageProperty &record, REFER
             capability.type->subtype = *requested;
         info->AvgTimePerFrame = interval;
         DebugLog(1, pin.setFormatLine);
-        if (pin.Config()->SetFormat(capability.type) != S_OK)
+        if (pin.Config(camera)->SetFormat(capability.type) != S_OK)
             return true;
         DebugLog(1, pin.acceptedLine);
         accepted = true;
@@ -95,45 +97,47 @@ bool SetMatchingFormat(const PinFormats &pin, const ImageProperty &record, REFER
     return accepted;
 }
 
-int32_t SelectFormat(int32_t stillPin, const ImageProperty *record)
+} // namespace
+
+int32_t SelectFormat(Camera &camera, int32_t stillPin, const ImageProperty *record)
 {
     if (record == nullptr)
         return Failed(UVCCAM_FAILED, "SetImageProperty", Failure::NullArgument, E_POINTER);
-    if (!g_bDeviceOpen.load())
+    if (!camera.bDeviceOpen.load())
         return Failed(UVCCAM_NO_DEVICE, "SetImageProperty", Failure::NoDevice);
     // A rate of 0 has no frame interval: refused before the preview is disturbed.
     const auto interval = IntervalFromFrameRate(record->frameRate);
     if (!interval)
         return Failed(UVCCAM_FAILED, "SetImageProperty", Failure::FrameRateZero);
 
-    const OAFilterState before = StopAndTakeDown();
+    const OAFilterState before = StopAndTakeDown(camera);
     const PinFormats &pin = PinOf(stillPin);
-    if (pin.Config() == nullptr) {
+    if (pin.Config(camera) == nullptr) {
         DebugLog(1, pin.missingLine);
         return UVCCAM_FAILED;
     }
     // Without a match the graph stays down; a later selection that matches builds it again.
-    if (!SetMatchingFormat(pin, *record, *interval))
+    if (!SetMatchingFormat(camera, pin, *record, *interval))
         return Failed(UVCCAM_FAILED, "SetImageProperty", Failure::NoSuchFormat);
-    if (FAILED(BuildPreviewGraph()))
+    if (FAILED(BuildPreviewGraph(camera)))
         return Failed(UVCCAM_FAILED, "SetImageProperty", Failure::PreviewGraph);
     // A preview that was not running stays stopped, and the host hears -1 although the new
     // format is in force: hosts rely on 0 meaning "running again".
     if (before != State_Running)
         return Failed(UVCCAM_FAILED, "SetImageProperty", Failure::FormatSetPreviewStopped);
-    StartPreview();
+    StartCameraPreview(camera);
     return UVCCAM_OK;
 }
 
-int32_t ReadCurrentFormat(int32_t stillPin, ImageProperty *record)
+int32_t ReadCurrentFormat(Camera &camera, int32_t stillPin, ImageProperty *record)
 {
     if (record == nullptr)
         return Failed(UVCCAM_FAILED, "GetCurrentImageProperty", Failure::NullArgument, E_POINTER);
     const PinFormats &pin = PinOf(stillPin);
-    if (pin.Config() == nullptr)
+    if (pin.Config(camera) == nullptr)
         return UVCCAM_FAILED;
     MediaTypePtr type;
-    if (FAILED(pin.Config()->GetFormat(type.Put())) || !type)
+    if (FAILED(pin.Config(camera)->GetFormat(type.Put())) || !type)
         return UVCCAM_FAILED;
     const VIDEOINFOHEADER *info = VideoInfoOf(*type.Get());
     if (info == nullptr)
@@ -153,8 +157,6 @@ int32_t ReadCurrentFormat(int32_t stillPin, ImageProperty *record)
     return UVCCAM_OK;
 }
 
-} // namespace
-
 extern "C" int32_t __cdecl SetImageProperty(int32_t stillPin, const ImageProperty *format)
 {
     // The host's record is valid during the call only: work handed to another thread keeps a copy.
@@ -164,16 +166,16 @@ extern "C" int32_t __cdecl SetImageProperty(int32_t stillPin, const ImagePropert
     return GraphExport(
         L"SetImageProperty", L"Exception SetResolution",
         [&record] {
-            return !record                                ? UVCCAM_FAILED
-                   : !g_bDeviceOpen.load()                ? UVCCAM_NO_DEVICE
+            return !record                                     ? UVCCAM_FAILED
+                   : !DefaultCamera().bDeviceOpen.load()       ? UVCCAM_NO_DEVICE
                    : !IntervalFromFrameRate(record->frameRate) ? UVCCAM_FAILED
                                                                : UVCCAM_OK;
         },
-        [stillPin, record] { return SelectFormat(stillPin, record ? &*record : nullptr); });
+        [stillPin, record] { return SelectFormat(DefaultCamera(), stillPin, record ? &*record : nullptr); });
 }
 
 extern "C" int32_t __cdecl GetCurrentImageProperty(int32_t stillPin, ImageProperty *format)
 {
     return GuardedCall(L"Exception GetCurrentImageProperty...\r\n", UVCCAM_FAILED,
-                       [&] { return ReadCurrentFormat(stillPin, format); });
+                       [&] { return ReadCurrentFormat(DefaultCamera(), stillPin, format); });
 }

@@ -11,6 +11,7 @@
 
 #include "debug_log.h"
 #include "graph_objects.h"
+#include "camera_stream.h"
 #include "guarded_call.h"
 #include "library_state.h"
 
@@ -107,33 +108,35 @@ int32_t ReadControl(Unit &unit, long property, const UnitTexts &texts, CameraCon
 }
 
 // Both interfaces are required whichever one the identifier selects: the camera has both.
-bool HasBothUnits() { return g_pVideoProcAmp && g_pCameraControl; }
+bool HasBothUnits(Camera &camera) { return camera.pVideoProcAmp && camera.pCameraControl; }
 
-int32_t GetControl(int32_t propertyId, CameraControlInfo *info)
+} // namespace
+
+int32_t GetControl(Camera &camera, int32_t propertyId, CameraControlInfo *info)
 {
-    if (!g_bDeviceOpen.load())
+    if (!camera.bDeviceOpen.load())
         return Failed(UVCCAM_NO_DEVICE, "GetCameraControlProperty", Failure::NoDevice);
-    if (!HasBothUnits() || info == nullptr)
+    if (!HasBothUnits(camera) || info == nullptr)
         return Failed(UVCCAM_FAILED, "GetCameraControlProperty",
                       info == nullptr ? Failure::NullArgument : Failure::ControlUnits);
     const ControlRoute route = RouteControl(propertyId);
     return route.unit == ControlUnit::ProcAmp
-               ? ReadControl(*g_pVideoProcAmp.Get(), route.property, kProcAmpTexts, *info)
-               : ReadControl(*g_pCameraControl.Get(), route.property, kCameraTexts, *info);
+               ? ReadControl(*camera.pVideoProcAmp.Get(), route.property, kProcAmpTexts, *info)
+               : ReadControl(*camera.pCameraControl.Get(), route.property, kCameraTexts, *info);
 }
 
-int32_t SetControl(int32_t propertyId, int32_t value, int32_t autoMode)
+int32_t SetControl(Camera &camera, int32_t propertyId, int32_t value, int32_t autoMode)
 {
-    if (!g_bDeviceOpen.load())
+    if (!camera.bDeviceOpen.load())
         return Failed(UVCCAM_NO_DEVICE, "SetCameraControlProperty", Failure::NoDevice);
-    if (!HasBothUnits())
+    if (!HasBothUnits(camera))
         return Failed(UVCCAM_FAILED, "SetCameraControlProperty", Failure::ControlUnits);
     // The value goes to the camera unchanged, in automatic mode too.
     const long flags = autoMode != 0 ? kFlagsAuto : kFlagsManual;
     const ControlRoute route = RouteControl(propertyId);
     const HRESULT hr = route.unit == ControlUnit::ProcAmp
-                           ? g_pVideoProcAmp->Set(route.property, value, flags)
-                           : g_pCameraControl->Set(route.property, value, flags);
+                           ? camera.pVideoProcAmp->Set(route.property, value, flags)
+                           : camera.pCameraControl->Set(route.property, value, flags);
     if (FAILED(hr)) {
         LogFailure(L"SetCameraControlProperty Set 0x%x %d\r\n", hr);
         return Failed(UVCCAM_FAILED, "SetCameraControlProperty", Failure::ControlRefused, hr);
@@ -141,17 +144,15 @@ int32_t SetControl(int32_t propertyId, int32_t value, int32_t autoMode)
     return UVCCAM_OK;
 }
 
-} // namespace
-
 extern "C" int32_t __cdecl GetCameraControlProperty(int32_t propertyId, CameraControlInfo *info)
 {
     return GuardedCall(L"Exception GetCameraControlProperty...\r\n", UVCCAM_FAILED,
-                       [&] { return GetControl(propertyId, info); });
+                       [&] { return GetControl(DefaultCamera(), propertyId, info); });
 }
 
 extern "C" int32_t __cdecl SetCameraControlProperty(int32_t propertyId, int32_t value,
                                                     int32_t autoMode)
 {
     return GuardedCall(L"Exception SetCameraControlProperty...\r\n", UVCCAM_FAILED,
-                       [&] { return SetControl(propertyId, value, autoMode); });
+                       [&] { return SetControl(DefaultCamera(), propertyId, value, autoMode); });
 }

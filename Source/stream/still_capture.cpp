@@ -5,36 +5,37 @@
 
 #include "debug_log.h"
 #include "graph_objects.h"
+#include "camera_stream.h"
 #include "guarded_call.h"
 #include "library_state.h"
 
-namespace {
-
-int32_t TriggerStill()
+int32_t TriggerStill(Camera &camera)
 {
-    if (!g_bDeviceOpen.load())
+    if (!camera.bDeviceOpen.load())
         return Failed(UVCCAM_NO_DEVICE, "CaptureStillFrame", Failure::NoDevice);
-    if (!g_pSSC || !g_pVideoControl || !g_pGrabber)
+    if (!camera.pSSC || !camera.pVideoControl || !camera.pGrabber)
         return Failed(UVCCAM_FAILED, "CaptureStillFrame", Failure::NoStillCapture);
     // The grabber lets one sample through per SetOneShot(TRUE) and nothing after it, and neither
     // stopping nor running the graph re-arms it: arm it for the still this trigger asks for.
-    g_pGrabber->SetOneShot(TRUE);
+    camera.pGrabber->SetOneShot(TRUE);
     // The still arrives later, on the still branch's streaming thread; nothing waits for it.
-    const HRESULT hr = g_pVideoControl->SetMode(g_pStillCapturePin.Get(), VideoControlFlag_Trigger);
+    const HRESULT hr = camera.pVideoControl->SetMode(camera.pStillCapturePin.Get(), VideoControlFlag_Trigger);
     if (FAILED(hr))
         DebugLog(1, L"Error CaptureStillFrame....0x%x %d\r\n", static_cast<unsigned>(hr),
                  static_cast<int>(GetLastError()));
     return UVCCAM_OK;
 }
 
-double ReadAverageFrameRate()
+namespace {
+
+double ReadAverageFrameRate(Camera &camera)
 {
     // The Enhanced Video Renderer filter has no IQualProp under Wine (only its presenter does),
     // so there the answer is 0.
-    if (!g_pVideoRenderer)
+    if (!camera.pVideoRenderer)
         return 0.0;
     ComPtr<IQualProp> quality;
-    if (FAILED(g_pVideoRenderer->QueryInterface(
+    if (FAILED(camera.pVideoRenderer->QueryInterface(
             IID_IQualProp, reinterpret_cast<void **>(quality.GetAddressOf()))))
         return 0.0;
     int hundredths = 0; // frames per second times 100
@@ -47,10 +48,12 @@ double ReadAverageFrameRate()
 
 extern "C" int32_t __cdecl CaptureStillFrame()
 {
-    return GuardedCall(L"Exception CaptureStillFrame\r\n", UVCCAM_FAILED, TriggerStill);
+    return GuardedCall(L"Exception CaptureStillFrame\r\n", UVCCAM_FAILED,
+                       [] { return TriggerStill(DefaultCamera()); });
 }
 
 extern "C" double __cdecl GetAverageFrameRate()
 {
-    return GuardedCall(L"Exception GetAverageFrameRate....\r\n", 0.0, ReadAverageFrameRate);
+    return GuardedCall(L"Exception GetAverageFrameRate....\r\n", 0.0,
+                       [] { return ReadAverageFrameRate(DefaultCamera()); });
 }

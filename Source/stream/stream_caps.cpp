@@ -7,6 +7,7 @@
 #include "debug_log.h"
 #include "format_text.h"
 #include "graph_objects.h"
+#include "camera_stream.h"
 #include "guarded_call.h"
 #include "library_state.h"
 #include "video_capabilities.h"
@@ -22,22 +23,22 @@ struct Listing {
 
 // The video pin lists every frame rate of every capability, as the camera's frame-rate list for
 // that capability's size gives them.
-void ListVideoPin(IAMVideoControl *videoControl, Listing &listing)
+void ListVideoPin(Camera &camera, IAMVideoControl *videoControl, Listing &listing)
 {
     // A count that cannot be read is no error here: the pin then lists nothing.
-    const CapabilityCount capabilities = CountCapabilities(g_pVSC.Get());
+    const CapabilityCount capabilities = CountCapabilities(camera.pVSC.Get());
     DebugLog(1, L"GetImageProperty Video iCount : %d,iSize : %d\r\n", capabilities.count,
              capabilities.size);
-    ForEachVideoCapability(g_pVSC.Get(), capabilities, [&](const VideoCapability &capability) {
+    ForEachVideoCapability(camera.pVSC.Get(), capabilities, [&](const VideoCapability &capability) {
         const VIDEOINFOHEADER *info = capability.info;
-        if (info == nullptr || videoControl == nullptr || !g_pCameraCapturePin)
+        if (info == nullptr || videoControl == nullptr || !camera.pCameraCapturePin)
             return true;
 
         const SIZE dimensions = {info->bmiHeader.biWidth, info->bmiHeader.biHeight};
         LONG rates = 0;
         TaskMemPtr<LONGLONG> intervals;
         // A list that cannot be read counts as empty.
-        if (FAILED(videoControl->GetFrameRateList(g_pCameraCapturePin.Get(), capability.index,
+        if (FAILED(videoControl->GetFrameRateList(camera.pCameraCapturePin.Get(), capability.index,
                                                   dimensions, &rates, intervals.Put())) ||
             intervals.Get() == nullptr || rates < 0)
             rates = 0;
@@ -57,11 +58,11 @@ void ListVideoPin(IAMVideoControl *videoControl, Listing &listing)
 // The still pin lists each capability once, at its default interval. Counting answers the pin's
 // whole capability count once one FORMAT_VideoInfo capability exists, so a host always supplies
 // room for at least what filling writes.
-int32_t ListStillPin(Listing &listing)
+int32_t ListStillPin(Camera &camera, Listing &listing)
 {
-    if (!g_pSSC)
+    if (!camera.pSSC)
         return 0;
-    const CapabilityCount capabilities = CountCapabilities(g_pSSC.Get());
+    const CapabilityCount capabilities = CountCapabilities(camera.pSSC.Get());
     if (FAILED(capabilities.result)) {
         DebugLog(1, L"CGetResolutionsList Still:: GetNumberOfCapabilities STILL failed 0x%x %d....",
                  static_cast<unsigned>(capabilities.result), static_cast<int>(GetLastError()));
@@ -69,7 +70,7 @@ int32_t ListStillPin(Listing &listing)
     }
     DebugLog(1, L"GetImageProperty Still iCount : %d,iSize : %d", capabilities.count,
              capabilities.size);
-    ForEachVideoCapability(g_pSSC.Get(), capabilities, [&](const VideoCapability &capability) {
+    ForEachVideoCapability(camera.pSSC.Get(), capabilities, [&](const VideoCapability &capability) {
         if (capability.info == nullptr)
             return true;
         if (listing.Counting()) {
@@ -83,34 +84,34 @@ int32_t ListStillPin(Listing &listing)
     return 0;
 }
 
-int32_t ListFormats(int32_t stillPin, ImageProperty *records)
+} // namespace
+
+int32_t ListFormats(Camera &camera, int32_t stillPin, ImageProperty *records)
 {
-    if (!g_bDeviceOpen.load())
+    if (!camera.bDeviceOpen.load())
         return Failed(UVCCAM_NO_DEVICE, "GetImageProperty", Failure::NoDevice);
 
     // Asked for either pin, although only the video listing uses it: a capture filter without it
     // is not the camera this library drives.
     ComPtr<IAMVideoControl> videoControl;
-    if (g_pCaptureFilter && FAILED(g_pCaptureFilter.As(&videoControl))) {
+    if (camera.pCaptureFilter && FAILED(camera.pCaptureFilter.As(&videoControl))) {
         WriteDirect(L"Error IID_IAMVideoControl....\r\n");
         return UVCCAM_FAILED;
     }
 
     Listing listing{records};
     if (stillPin == 0) {
-        if (!g_pVSC)
+        if (!camera.pVSC)
             return UVCCAM_FAILED;
-        ListVideoPin(videoControl.Get(), listing);
-    } else if (ListStillPin(listing) != 0) {
+        ListVideoPin(camera, videoControl.Get(), listing);
+    } else if (ListStillPin(camera, listing) != 0) {
         return UVCCAM_FAILED;
     }
     return listing.Counting() ? listing.written : UVCCAM_OK;
 }
 
-} // namespace
-
 extern "C" int32_t __cdecl GetImageProperty(int32_t stillPin, ImageProperty *records)
 {
     return GuardedCall(L"Exception GetImageProperty...\r\n", UVCCAM_FAILED,
-                       [&] { return ListFormats(stillPin, records); });
+                       [&] { return ListFormats(DefaultCamera(), stillPin, records); });
 }

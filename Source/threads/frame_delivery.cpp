@@ -9,7 +9,7 @@
 namespace {
 
 struct StillMeta {
-    FrameCallback callback;
+    StillTarget target;
     unsigned openSerial;
 };
 
@@ -17,7 +17,11 @@ void DeliverStill(const BYTE *bytes, size_t size, const StillMeta &meta)
 {
     int32_t count = static_cast<int32_t>(size);
     try {
-        meta.callback(const_cast<BYTE *>(bytes), &count);
+        if (meta.target.frame != nullptr)
+            meta.target.frame(const_cast<BYTE *>(bytes), &count);
+        else
+            meta.target.still(meta.target.context, meta.target.handle, bytes,
+                              static_cast<uint32_t>(size));
     } catch (...) {
         WriteDirect(L"Exception BufferCB....\r\n");
     }
@@ -46,11 +50,11 @@ void AwaitClosedCameraStills()
 
 } // namespace
 
-bool QueueStill(FrameCallback callback, const BYTE *bytes, long length, unsigned openSerial)
+bool QueueStill(const StillTarget &target, const BYTE *bytes, long length, unsigned openSerial)
 {
-    if (callback == nullptr || length <= 0)
+    if ((target.frame == nullptr && target.still == nullptr) || length <= 0)
         return false;
-    const auto pushed = Stills().Push(static_cast<size_t>(length), StillMeta{callback, openSerial},
+    const auto pushed = Stills().Push(static_cast<size_t>(length), StillMeta{target, openSerial},
                                       [&](BYTE *destination) {
                                           std::copy(bytes, bytes + length, destination);
                                       });

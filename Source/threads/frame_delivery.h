@@ -16,10 +16,19 @@
 // with one line of debugger output.
 constexpr size_t kMaxWaitingStills = 8;
 
+// Who a still goes to: the flat API's FrameCallback, or a camera handle's still callback with its
+// context.
+struct StillTarget {
+    FrameCallback frame = nullptr;
+    CameraStillCallback still = nullptr;
+    void *context = nullptr;
+    CameraHandle handle = nullptr;
+};
+
 // On a streaming thread: copies the still into a buffer of the library's (kept and reused) and
-// queues it for callback, tied to the camera of openSerial. Never waits for the host. False when
+// queues it for target, tied to the camera of openSerial. Never waits for the host. False when
 // the still was dropped.
-bool QueueStill(FrameCallback callback, const BYTE *bytes, long length, unsigned openSerial);
+bool QueueStill(const StillTarget &target, const BYTE *bytes, long length, unsigned openSerial);
 
 // After the close of the camera of openSerial: the close's export returns once every still that
 // camera delivered has been handed to the FrameCallback and the callback has returned, so that no

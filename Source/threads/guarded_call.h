@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "api_lock.h"
+#include "camera.h"
 #include "debug_log.h"
 #include "export_scope.h"
 #include "failure_record.h"
@@ -63,20 +64,29 @@ Result CatchDirect(const wchar_t *exceptionText, std::type_identity_t<Result> fa
     return CatchAll<ExceptionLine::Direct>(exceptionText, failure, std::forward<Body>(body));
 }
 
-// An export's body: the logged catch-all around the body under the API lock, counted as one
-// export of the calling thread. The count outlives the lock: what waits for another thread once
-// the lock is given back still counts as inside the export, so messages that come meanwhile wait.
+// An export's body: the logged catch-all around the body under lock (a camera's lock: the API
+// lock for the flat API's camera, a handle's own), counted as one export of the calling thread.
+// The count outlives the lock: what waits for another thread once the lock is given back still
+// counts as inside the export, so messages that come meanwhile wait.
+template <typename Body, typename Result = std::invoke_result_t<Body &>>
+Result GuardedCallOn(std::recursive_mutex &lock, const wchar_t *exceptionText,
+                     std::type_identity_t<Result> failure, Body &&body) noexcept
+{
+    FloatingPointStateKeeper floatingPointState;
+    ExportScope scope;
+    return CatchLogged(exceptionText, failure, [&lock, &body]() -> Result {
+        ApiLockGuard guard(lock);
+        StartFailureRecord();
+        return body();
+    });
+}
+
+// The same under the API lock: the flat API's exports.
 template <typename Body, typename Result = std::invoke_result_t<Body &>>
 Result GuardedCall(const wchar_t *exceptionText, std::type_identity_t<Result> failure,
                    Body &&body) noexcept
 {
-    FloatingPointStateKeeper floatingPointState;
-    ExportScope scope;
-    return CatchLogged(exceptionText, failure, [&body]() -> Result {
-        ApiLockGuard lock(ApiLock());
-        StartFailureRecord();
-        return body();
-    });
+    return GuardedCallOn(ApiLock(), exceptionText, failure, std::forward<Body>(body));
 }
 
 // An export that stops, rebuilds or releases the graph. Inside the FrameCallback it would stop
@@ -90,7 +100,7 @@ int32_t GraphExport(const wchar_t *exportName, const wchar_t *exceptionText, Pre
     if (!InsideFrameCallback())
         return GuardedCall(exceptionText, UVCCAM_FAILED, body);
     return CatchLogged(exceptionText, UVCCAM_FAILED, [&] {
-        const unsigned openSerial = tiedToCamera ? g_deviceOpenSerial.load() : 0;
+        const unsigned openSerial = tiedToCamera ? DefaultCamera().deviceOpenSerial.load() : 0;
         return HandOverFromFrameCallback(exportName, precheck(), openSerial,
                                          [exceptionText, body] {
                                              GuardedCall(exceptionText, UVCCAM_FAILED, body);
@@ -98,13 +108,13 @@ int32_t GraphExport(const wchar_t *exportName, const wchar_t *exceptionText, Pre
     });
 }
 
-// The same, with the call's debugger output kept while the lock is held and written, in the same
+// The same (on lock), with the call's debugger output kept while the lock is held and written, in the same
 // order, once it is released: for the short calls that hosts make from several threads at once,
 // whose lines would otherwise be most of the time they hold the lock.
 template <typename Body, typename Result = std::invoke_result_t<Body &>>
-Result GuardedCallLoggingAfter(const wchar_t *exceptionText, std::type_identity_t<Result> failure,
-                               Body &&body) noexcept
+Result GuardedCallLoggingAfter(std::recursive_mutex &lock, const wchar_t *exceptionText,
+                               std::type_identity_t<Result> failure, Body &&body) noexcept
 {
     DeferredLog lines;
-    return GuardedCall(exceptionText, failure, std::forward<Body>(body));
+    return GuardedCallOn(lock, exceptionText, failure, std::forward<Body>(body));
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "api_lock.h"
+#include "camera_registry.h"
 #include "debug_log.h"
 #include "export_scope.h"
 #include "guarded_call.h"
@@ -123,8 +124,11 @@ void Run(Item &item) noexcept
         }
         // The look at the camera and the start of the work see the same camera: no other thread
         // can close it and open another in between.
-        ApiLockGuard lock(ApiLock());
-        if (g_deviceOpenSerial.load() == item.openSerial)
+        const std::shared_ptr<Camera> camera = CameraOfOpen(item.openSerial);
+        if (camera == nullptr)
+            return;
+        ApiLockGuard lock(camera->lock);
+        if (camera->deviceOpenSerial.load() == item.openSerial)
             item.work();
     } catch (...) {
         // The items are the library's own guarded calls; only a failed copy can throw here.
@@ -238,7 +242,8 @@ int32_t HandOverFromFrameCallback(const wchar_t *exportName, int32_t precheck,
     if (precheck != UVCCAM_OK)
         return precheck;
     const bool queued = CatchLogged(nullptr, false, [&] {
-        const HandOverTarget device{g_deviceOwnerThread.load(), g_hOpenerWnd.load()};
+        const Camera &camera = DefaultCamera();
+        const HandOverTarget device{camera.deviceOwnerThread.load(), camera.hOpenerWnd.load()};
         return IsLiveTarget(device) && Enqueue(device, openSerial, std::move(work),
                                                HandOverRun::OnDrain, GetCurrentThreadId()) != 0;
     });

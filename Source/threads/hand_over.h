@@ -35,7 +35,7 @@ enum class HandOverRun {
 constexpr size_t kMaxHandOversPerThread = 64;
 
 // Queues work for target.thread behind what waits there already. openSerial ties it to the camera
-// of that open (g_deviceOpenSerial; 0: to none): the work is dropped when that camera has been
+// of that open (camera.deviceOpenSerial; 0: to none): the work is dropped when that camera has been
 // closed and another opened before it runs, and runs under the API lock when it is tied. Posts the
 // thread's drain message, unless that thread is the caller and inside an export or a drain (its
 // end posts or takes it). Answers 0, and queues nothing, when an OnDrain target is not live or the

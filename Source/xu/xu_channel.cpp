@@ -5,17 +5,13 @@
 #include <cwchar>
 
 #include "api_lock.h"
+#include "camera.h"
 #include "debug_log.h"
 #include "device_ids.h"
 #include "library_state.h"
 #include "platform_extras.h"
 #include "video_input_devices.h"
 
-ComPtr<IKsControl> g_pKsControl;
-ComPtr<IUnknown> g_pUnkOuter;
-ULONG g_xuNodeId = 0;
-KSP_NODE g_xuProperty = {};
-BYTE g_xuBuffer[kXuBufferBytes] = {};
 
 namespace {
 
@@ -49,7 +45,7 @@ int IsTRVDevice(wchar_t *devicePath)
     }
 }
 
-int KSTopologyInitialize(IMoniker *moniker)
+int KSTopologyInitialize(Camera &camera, IMoniker *moniker)
 {
     try {
         // A filter instance of the channel's own, not the graph's capture filter. It and the
@@ -81,16 +77,16 @@ int KSTopologyInitialize(IMoniker *moniker)
             (void)topology->get_NodeType(node, &nodeType);
             found = IsEqualGUID(nodeType, KSNODETYPE_DEV_SPECIFIC);
             if (found)
-                g_xuNodeId = node;
+                camera.xuNodeId = node;
         }
         // A camera without a vendor node keeps the channel closed. The index (left as it was)
         // would name some other node, or one of an earlier camera, and vendor commands must not
         // go there.
-        g_pUnkOuter.Reset();
+        camera.pUnkOuter.Reset();
         if (found) {
             hr = topology->CreateNodeInstance(
-                g_xuNodeId, IID_IUnknown,
-                reinterpret_cast<void **>(g_pUnkOuter.ReleaseAndGetAddressOf()));
+                camera.xuNodeId, IID_IUnknown,
+                reinterpret_cast<void **>(camera.pUnkOuter.ReleaseAndGetAddressOf()));
             if (hr != S_OK)
                 DebugLog(1, L"ERROR: Unable to Create g_pUnkOuter instancer %x\n",
                          static_cast<unsigned>(hr));
@@ -102,12 +98,12 @@ int KSTopologyInitialize(IMoniker *moniker)
     }
 }
 
-int IksControlInitialize()
+int IksControlInitialize(Camera &camera)
 {
-    if (!g_pUnkOuter)
+    if (!camera.pUnkOuter)
         return 1;
-    HRESULT hr = g_pUnkOuter->QueryInterface(
-        IID_IKsControl, reinterpret_cast<void **>(g_pKsControl.ReleaseAndGetAddressOf()));
+    HRESULT hr = camera.pUnkOuter->QueryInterface(
+        IID_IKsControl, reinterpret_cast<void **>(camera.pKsControl.ReleaseAndGetAddressOf()));
     if (FAILED(hr)) {
         DebugLog(1, L"Unable to obtain IksControlInitialize hr = %x GatLastError() = %x\n",
                  static_cast<unsigned>(hr), GetLastError());
@@ -116,21 +112,21 @@ int IksControlInitialize()
     return 1;
 }
 
-bool InitExtensionUnit(wchar_t *devicePath)
+bool InitExtensionUnit(Camera &camera, wchar_t *devicePath)
 {
     if (devicePath == nullptr)
         return false;
     try {
         ApiLockGuard lock(ApiLock());
         // The channel belongs to the device being opened: nothing of an earlier one may stay.
-        g_pKsControl.Reset();
-        g_pUnkOuter.Reset();
+        camera.pKsControl.Reset();
+        camera.pUnkOuter.Reset();
         CharUpperW(devicePath);
         bool result = false;
         const WalkEnd end = WalkVideoInputDevices(PathRead::OkOnly, [&](VideoInputDevice &device) {
             // The walk goes on after a match; a later device that does not match undoes nothing.
             if (IsTRVDevice(device.path) != 0 && SamePath(device.path, devicePath))
-                result = KSTopologyInitialize(device.moniker) != 0;
+                result = KSTopologyInitialize(camera, device.moniker) != 0;
             return WalkStep::Next;
         });
         // A device whose property bag cannot be bound fails the open, also after the wanted device
@@ -138,7 +134,7 @@ bool InitExtensionUnit(wchar_t *devicePath)
         if (end != WalkEnd::Walked)
             return false;
 
-        if (result && IksControlInitialize() == 0)
+        if (result && IksControlInitialize(camera) == 0)
             DebugLog(1, L"InitExtensionunit :: IksControlInitialize failed ....\r\n");
         return result;
     } catch (...) {
@@ -146,15 +142,15 @@ bool InitExtensionUnit(wchar_t *devicePath)
     }
 }
 
-int DeinitExtUnit()
+int DeinitExtUnit(Camera &camera)
 {
     try {
         // The lock makes the close after a removal wait for a transaction in flight.
         ApiLockGuard lock(ApiLock());
-        if (g_pKsControl)
-            g_pKsControl.Reset();
-        if (g_pUnkOuter)
-            g_pUnkOuter.Reset();
+        if (camera.pKsControl)
+            camera.pKsControl.Reset();
+        if (camera.pUnkOuter)
+            camera.pUnkOuter.Reset();
         DebugLog(1, L"able to obtain DeinitExtUnit \n");
         return 1;
     } catch (...) {

@@ -8,14 +8,7 @@
 #include "com_holders.h"
 #include "xu_protocol.h"
 
-// Channel state, one instance for the one open device. Used only under the API lock: every
-// transaction shares g_xuProperty and g_xuBuffer, and the close after a removal must never free
-// the node under a transaction in flight.
-extern ComPtr<IKsControl> g_pKsControl; // null while the channel is closed or failed to open
-extern ComPtr<IUnknown> g_pUnkOuter;    // the node instance the control interface comes from
-extern ULONG g_xuNodeId;                // kept across a close; 0 after load
-extern KSP_NODE g_xuProperty;           // filled anew before every property call
-extern BYTE g_xuBuffer[kXuBufferBytes]; // request, then reply: the reply overwrites the request
+struct Camera;
 
 // The last error a caught exception in the channel's routines leaves on the thread.
 constexpr DWORD kExceptionLastError = 0x20000011;
@@ -24,17 +17,17 @@ constexpr DWORD kExceptionLastError = 0x20000011;
 // to case (both cut at 259 characters). devicePath is upper-cased in place. True when the device
 // was found, is the supported camera and its topology walk succeeded; the channel may still be
 // closed then (no node instance, or no IKsControl on it). Called by the device-open sequence.
-bool InitExtensionUnit(wchar_t *devicePath);
+bool InitExtensionUnit(Camera &camera, wchar_t *devicePath);
 
 // Closes the channel: 1, or 0 after a caught exception. Called by the device-close sequence.
-int DeinitExtUnit();
+int DeinitExtUnit(Camera &camera);
 
 // Binds a filter instance of the channel's own from the moniker, finds the extension-unit node
-// and creates its instance into g_pUnkOuter. 1, or 0 when no filter or topology was obtained.
-int KSTopologyInitialize(IMoniker *moniker);
+// and creates its instance into camera.pUnkOuter. 1, or 0 when no filter or topology was obtained.
+int KSTopologyInitialize(Camera &camera, IMoniker *moniker);
 
-// Obtains g_pKsControl from g_pUnkOuter: 1 (also without a node instance), or 0.
-int IksControlInitialize();
+// Obtains camera.pKsControl from camera.pUnkOuter: 1 (also without a node instance), or 0.
+int IksControlInitialize(Camera &camera);
 
 // 1 when the path (upper-cased in place) carries the supported camera's vendor and product IDs.
 int IsTRVDevice(wchar_t *devicePath);

@@ -10,7 +10,7 @@
 
 #include "xu_protocol.h"
 
-// What a transaction zeroes in g_xuBuffer before it writes its request bytes. The bytes it
+// What a transaction zeroes in camera.xuBuffer before it writes its request bytes. The bytes it
 // neither zeroes nor writes go out as the previous reply left them.
 enum class XuClear : uint8_t { All, First8, None };
 

@@ -18,25 +18,25 @@ namespace {
 constexpr size_t kUniqueIdBufferBytes = UVCCAM_UNIQUE_ID_BUFFER * sizeof(wchar_t);
 constexpr size_t kHalfIdChars = 9; // 8 hexadecimal digits and the terminator
 
-// A single GET into a reply buffer of its own: the version read leaves g_xuBuffer, which another
+// A single GET into a reply buffer of its own: the version read leaves camera.xuBuffer, which another
 // control's next request may go out over, as it was.
-bool ReadFirmwareVersion(FirmwareVersion *version)
+bool ReadFirmwareVersion(Camera &camera, FirmwareVersion *version)
 {
     DebugLog(1, L"ReadFirmwareVersion ++...\r\n");
     if (version == nullptr) {
         DebugLog(1, L"ReadFirmwareVersion NULL...\r\n");
         return false;
     }
-    if (!g_pKsControl) {
+    if (!camera.pKsControl) {
         DebugLog(1, L"ReadFirmwareVersion:: g_pKsControl is NULL\n");
         return Failed(false, nullptr, Failure::VendorChannelClosed);
     }
-    DebugLog(1, L"ReadFirmwareVersion:: Node ID = %d, Property ID = %d\n", g_xuNodeId,
+    DebugLog(1, L"ReadFirmwareVersion:: Node ID = %d, Property ID = %d\n", camera.xuNodeId,
              XU_SELECTOR_FIRMWARE_VERSION);
     BYTE reply[kXuBufferBytes] = {};
-    FillXuProperty(XU_SELECTOR_FIRMWARE_VERSION, kXuGetFlags);
+    FillXuProperty(camera, XU_SELECTOR_FIRMWARE_VERSION, kXuGetFlags);
     ULONG bytesReturned = 0;
-    const HRESULT hr = g_pKsControl->KsProperty(&g_xuProperty.Property, sizeof(g_xuProperty),
+    const HRESULT hr = camera.pKsControl->KsProperty(&camera.xuProperty.Property, sizeof(camera.xuProperty),
                                                 reply, sizeof(reply), &bytesReturned);
     if (FAILED(hr)) {
         DebugLog(1, L"GetFirmwareVersion:: Unable to obtain firmware version, HRESULT = 0x%08X\n",
@@ -54,23 +54,23 @@ bool ReadFirmwareVersion(FirmwareVersion *version)
 // Two SET/GET pairs under selector 2. The second request goes out over the first reply with only
 // byte 1 changed, so nothing may use the channel between the two (the caller holds the API lock).
 // The replies carry no status byte.
-bool GetCameraUniqueID(wchar_t *buffer)
+bool GetCameraUniqueID(Camera &camera, wchar_t *buffer)
 {
     try {
         HRESULT lastResult = S_OK;
-        std::memset(g_xuBuffer, 0, sizeof(g_xuBuffer));
-        if (!ExchangeXuBuffer(XU_SELECTOR_UNIQUE_ID, lastResult, nullptr, 0))
+        std::memset(camera.xuBuffer, 0, sizeof(camera.xuBuffer));
+        if (!ExchangeXuBuffer(camera, XU_SELECTOR_UNIQUE_ID, lastResult, nullptr, 0))
             return false;
         wchar_t low[kHalfIdChars] = {};
-        (void)StringCchPrintfW(low, kHalfIdChars, L"%02X%02X%02X%02X", g_xuBuffer[1],
-                               g_xuBuffer[2], g_xuBuffer[3], g_xuBuffer[4]);
+        (void)StringCchPrintfW(low, kHalfIdChars, L"%02X%02X%02X%02X", camera.xuBuffer[1],
+                               camera.xuBuffer[2], camera.xuBuffer[3], camera.xuBuffer[4]);
 
-        g_xuBuffer[kXuCommandIdByte] = 1;
-        if (!ExchangeXuBuffer(XU_SELECTOR_UNIQUE_ID, lastResult, nullptr, 1))
+        camera.xuBuffer[kXuCommandIdByte] = 1;
+        if (!ExchangeXuBuffer(camera, XU_SELECTOR_UNIQUE_ID, lastResult, nullptr, 1))
             return false;
         wchar_t high[kHalfIdChars] = {};
-        (void)StringCchPrintfW(high, kHalfIdChars, L"%02X%02X%02X%02X", g_xuBuffer[2],
-                               g_xuBuffer[3], g_xuBuffer[4], g_xuBuffer[5]);
+        (void)StringCchPrintfW(high, kHalfIdChars, L"%02X%02X%02X%02X", camera.xuBuffer[2],
+                               camera.xuBuffer[3], camera.xuBuffer[4], camera.xuBuffer[5]);
 
         (void)StringCbPrintfW(buffer, kUniqueIdBufferBytes, L"%s%s", high, low);
         return true;
@@ -83,9 +83,9 @@ bool GetCameraUniqueID(wchar_t *buffer)
 
 } // namespace
 
-int32_t GetFirmwareVersion(FirmwareVersion *version)
+int32_t CameraFirmwareVersion(Camera &camera, FirmwareVersion *version)
 {
-    return GuardedCallLoggingAfter(L"Exception GetFirmwareVersion...\r\n", UVCCAM_FAILED, [&]() -> int32_t {
+    return GuardedCallLoggingAfter(camera.lock, L"Exception GetFirmwareVersion...\r\n", UVCCAM_FAILED, [&]() -> int32_t {
         try {
             DebugLog(1, L"GetFirmwareVersion ++...\r\n");
             if (version == nullptr) {
@@ -93,9 +93,9 @@ int32_t GetFirmwareVersion(FirmwareVersion *version)
                 return Failed(UVCCAM_FAILED, "GetFirmwareVersion", Failure::NullArgument,
                               E_POINTER);
             }
-            if (!g_bDeviceOpen)
+            if (!camera.bDeviceOpen)
                 return Failed(UVCCAM_NO_DEVICE, "GetFirmwareVersion", Failure::NoDevice);
-            if (ReadFirmwareVersion(version)) {
+            if (ReadFirmwareVersion(camera, version)) {
                 DebugLog(1, L"GetFirmwareVersion Succeess\r\n");
                 return UVCCAM_OK;
             }
@@ -108,14 +108,14 @@ int32_t GetFirmwareVersion(FirmwareVersion *version)
     });
 }
 
-int32_t GetUniqueID(wchar_t *buffer)
+int32_t CameraUniqueID(Camera &camera, wchar_t *buffer)
 {
     if (buffer == nullptr)
         return Failed(UVCCAM_FAILED, "GetUniqueID", Failure::NullArgument, E_POINTER);
-    return GuardedCallLoggingAfter(L"Exception GetUniqueID...\r\n", UVCCAM_FAILED, [&]() -> int32_t {
-        if (!g_bDeviceOpen)
+    return GuardedCallLoggingAfter(camera.lock, L"Exception GetUniqueID...\r\n", UVCCAM_FAILED, [&]() -> int32_t {
+        if (!camera.bDeviceOpen)
             return Failed(UVCCAM_NO_DEVICE, "GetUniqueID", Failure::NoDevice);
-        if (GetCameraUniqueID(buffer)) {
+        if (GetCameraUniqueID(camera, buffer)) {
             DebugLog(1, L"GetUniqueID is passed...\r\n");
             return UVCCAM_OK;
         }
@@ -123,3 +123,10 @@ int32_t GetUniqueID(wchar_t *buffer)
         return Failed(UVCCAM_FAILED, "GetUniqueID", Failure::VendorCallFailed);
     });
 }
+
+int32_t GetFirmwareVersion(FirmwareVersion *version)
+{
+    return CameraFirmwareVersion(DefaultCamera(), version);
+}
+
+int32_t GetUniqueID(wchar_t *buffer) { return CameraUniqueID(DefaultCamera(), buffer); }

@@ -11,14 +11,14 @@ namespace {
 
 constexpr size_t kFirstClearedBytes = 8;
 
-void ClearXuBuffer(XuClear clear)
+void ClearXuBuffer(Camera &camera, XuClear clear)
 {
     switch (clear) {
     case XuClear::All:
-        std::memset(g_xuBuffer, 0, sizeof(g_xuBuffer));
+        std::memset(camera.xuBuffer, 0, sizeof(camera.xuBuffer));
         break;
     case XuClear::First8:
-        std::memset(g_xuBuffer, 0, kFirstClearedBytes);
+        std::memset(camera.xuBuffer, 0, kFirstClearedBytes);
         break;
     case XuClear::None:
         break;
@@ -40,24 +40,24 @@ uint32_t GetBigEndian(const BYTE *at, uint8_t width)
     return value;
 }
 
-int TraceArgument(XuTraceArg argument, uint8_t commandId)
+int TraceArgument(Camera &camera, XuTraceArg argument, uint8_t commandId)
 {
     switch (argument) {
     case XuTraceArg::ReplyHead:
-        return g_xuBuffer[0];
+        return camera.xuBuffer[0];
     case XuTraceArg::ReplyByte1:
-        return g_xuBuffer[1];
+        return camera.xuBuffer[1];
     case XuTraceArg::CommandId:
         return commandId;
     }
     return 0;
 }
 
-HRESULT SendXuProperty()
+HRESULT SendXuProperty(Camera &camera)
 {
     ULONG bytesReturned = 0; // the camera's count is not looked at
-    return g_pKsControl->KsProperty(&g_xuProperty.Property, sizeof(g_xuProperty), g_xuBuffer,
-                                    sizeof(g_xuBuffer), &bytesReturned);
+    return camera.pKsControl->KsProperty(&camera.xuProperty.Property, sizeof(camera.xuProperty), camera.xuBuffer,
+                                    sizeof(camera.xuBuffer), &bytesReturned);
 }
 
 template <typename Body>
@@ -92,36 +92,36 @@ int32_t Report(const XuLines &lines, bool succeeded, int32_t shown)
 
 } // namespace
 
-void FillXuProperty(ULONG selector, ULONG flags)
+void FillXuProperty(Camera &camera, ULONG selector, ULONG flags)
 {
-    g_xuProperty.Property.Set = kXuPropertySet;
-    g_xuProperty.Property.Id = selector;
-    g_xuProperty.Property.Flags = flags;
-    g_xuProperty.NodeId = g_xuNodeId;
-    g_xuProperty.Reserved = 0;
+    camera.xuProperty.Property.Set = kXuPropertySet;
+    camera.xuProperty.Property.Id = selector;
+    camera.xuProperty.Property.Flags = flags;
+    camera.xuProperty.NodeId = camera.xuNodeId;
+    camera.xuProperty.Reserved = 0;
 }
 
-bool ExchangeXuBuffer(ULONG selector, HRESULT &lastResult, const XuReplyTrace *trace,
+bool ExchangeXuBuffer(Camera &camera, ULONG selector, HRESULT &lastResult, const XuReplyTrace *trace,
                       uint8_t commandId)
 {
-    FillXuProperty(selector, kXuSetFlags);
-    if (!g_pKsControl) {
+    FillXuProperty(camera, selector, kXuSetFlags);
+    if (!camera.pKsControl) {
         DebugLog(1, L"SetVideoControlTRV :: g_pKsControl is invalid %x\n",
                  static_cast<unsigned>(lastResult));
         return Failed(false, nullptr, Failure::VendorChannelClosed);
     }
-    lastResult = SendXuProperty();
+    lastResult = SendXuProperty(camera);
     if (FAILED(lastResult)) {
         DebugLog(1, L"Unable to obtain extension unit %x\n", static_cast<unsigned>(lastResult));
         return Failed(false, nullptr, Failure::VendorCallFailed, lastResult);
     }
-    FillXuProperty(selector, kXuGetFlags);
-    if (!g_pKsControl)
+    FillXuProperty(camera, selector, kXuGetFlags);
+    if (!camera.pKsControl)
         return false;
-    lastResult = SendXuProperty();
+    lastResult = SendXuProperty(camera);
     if (trace != nullptr)
-        DebugLog(1, trace->format, TraceArgument(trace->first, commandId),
-                 TraceArgument(trace->second, commandId));
+        DebugLog(1, trace->format, TraceArgument(camera, trace->first, commandId),
+                 TraceArgument(camera, trace->second, commandId));
     if (FAILED(lastResult)) {
         DebugLog(1, L"Unable to obtain extension unit %x\n", static_cast<unsigned>(lastResult));
         return Failed(false, nullptr, Failure::VendorCallFailed, lastResult);
@@ -129,53 +129,53 @@ bool ExchangeXuBuffer(ULONG selector, HRESULT &lastResult, const XuReplyTrace *t
     return true;
 }
 
-XuOutcome RunXuCommand(const XuCommand &command, std::span<const uint32_t> sent,
+XuOutcome RunXuCommand(Camera &camera, const XuCommand &command, std::span<const uint32_t> sent,
                        std::span<uint32_t> read)
 {
-    ClearXuBuffer(command.clear);
-    g_xuBuffer[kXuCommandIdByte] = command.commandId;
+    ClearXuBuffer(camera, command.clear);
+    camera.xuBuffer[kXuCommandIdByte] = command.commandId;
     if (command.operation != XU_OP_NONE)
-        g_xuBuffer[kXuOperationByte] = command.operation;
+        camera.xuBuffer[kXuOperationByte] = command.operation;
     const XuValues &request = command.request;
     for (size_t i = 0; i < request.count && i < sent.size(); ++i)
-        PutBigEndian(&g_xuBuffer[request.first + i * request.width], sent[i], request.width);
+        PutBigEndian(&camera.xuBuffer[request.first + i * request.width], sent[i], request.width);
 
     HRESULT lastResult = S_OK;
-    if (!ExchangeXuBuffer(command.selector, lastResult, command.replyTrace, command.commandId))
+    if (!ExchangeXuBuffer(camera, command.selector, lastResult, command.replyTrace, command.commandId))
         return XuOutcome::Failed;
 
     const XuValues &reply = command.reply;
     for (size_t i = 0; i < reply.count && i < read.size(); ++i)
-        read[i] = GetBigEndian(&g_xuBuffer[reply.first + i * reply.width], reply.width);
+        read[i] = GetBigEndian(&camera.xuBuffer[reply.first + i * reply.width], reply.width);
     if (command.valueTrace != nullptr && !read.empty())
         DebugLog(1, command.valueTrace, static_cast<int32_t>(read[0]));
-    return g_xuBuffer[command.statusByte] == kXuStatusSuccess ? XuOutcome::Succeeded
+    return camera.xuBuffer[command.statusByte] == kXuStatusSuccess ? XuOutcome::Succeeded
                                                               : XuOutcome::Refused;
 }
 
-int32_t RunSetterRow(const XuControl &row, std::span<const uint32_t> values)
+int32_t RunSetterRow(Camera &camera, const XuControl &row, std::span<const uint32_t> values)
 {
-    return GuardedCallLoggingAfter(row.lines.exception, UVCCAM_FAILED, [&]() -> int32_t {
+    return GuardedCallLoggingAfter(camera.lock, row.lines.exception, UVCCAM_FAILED, [&]() -> int32_t {
         const int32_t shown = values.empty() ? 0 : static_cast<int32_t>(values[0]);
         if (row.lines.before != nullptr)
             DebugLog(1, row.lines.before, shown);
-        if (!g_bDeviceOpen)
+        if (!camera.bDeviceOpen)
             return Failed(UVCCAM_NO_DEVICE, row.exportName, Failure::NoDevice);
         const XuOutcome outcome =
-            RunRoutine(row.routine, [&] { return RunXuCommand(row.command, values, {}); });
+            RunRoutine(row.routine, [&] { return RunXuCommand(camera, row.command, values, {}); });
         RecordXuOutcome(row.exportName, outcome);
         return Report(row.lines, outcome == XuOutcome::Succeeded, shown);
     });
 }
 
-int32_t RunGetterRow(const XuControl &row, std::span<uint32_t> values, bool &written)
+int32_t RunGetterRow(Camera &camera, const XuControl &row, std::span<uint32_t> values, bool &written)
 {
     written = false;
-    return GuardedCallLoggingAfter(row.lines.exception, UVCCAM_FAILED, [&]() -> int32_t {
-        if (!g_bDeviceOpen)
+    return GuardedCallLoggingAfter(camera.lock, row.lines.exception, UVCCAM_FAILED, [&]() -> int32_t {
+        if (!camera.bDeviceOpen)
             return Failed(UVCCAM_NO_DEVICE, row.exportName, Failure::NoDevice);
         const XuOutcome outcome =
-            RunRoutine(row.routine, [&] { return RunXuCommand(row.command, {}, values); });
+            RunRoutine(row.routine, [&] { return RunXuCommand(camera, row.command, {}, values); });
         RecordXuOutcome(row.exportName, outcome);
         written = outcome == XuOutcome::Succeeded ||
                   (outcome == XuOutcome::Refused && row.outputs == XuOutputs::AsReplied);

@@ -40,6 +40,8 @@ namespace UvcCam
         public const int UVCCAM_NOT_RUNNING = -4;
         public const int UVCCAM_MISSING = -5;
         public const int UVCCAM_NO_FRAME = -6;
+        public const int UVCCAM_ALREADY_OPEN = -7;
+        public const int UVCCAM_BAD_HANDLE = -8;
 
         // InitializeDevice answers these instead.
         public const int UVCCAM_DEVICE_READY = -1;
@@ -101,6 +103,32 @@ namespace UvcCam
         public const int UVCCAM_CONTROL_FOCUS = 20;
         public const int UVCCAM_CONTROL_SCAN_MODE = 21;
         public const int UVCCAM_CONTROL_PRIVACY = 22;
+
+        // The vendor controls of CameraGetVendorControl and CameraSetVendorControl.
+        public const int UVCCAM_VENDOR_BRIGHTNESS = 0;
+        public const int UVCCAM_VENDOR_CONTRAST = 1;
+        public const int UVCCAM_VENDOR_SATURATION = 2;
+        public const int UVCCAM_VENDOR_SHARPNESS = 3;
+        public const int UVCCAM_VENDOR_GAIN = 4;
+        public const int UVCCAM_VENDOR_GAMMA = 5;
+        public const int UVCCAM_VENDOR_WHITE_BALANCE = 6;
+        public const int UVCCAM_VENDOR_EXPOSURE = 7;
+        public const int UVCCAM_VENDOR_AUTO_EXPOSURE = 8;
+        public const int UVCCAM_VENDOR_AUTO_WHITE_BALANCE = 9;
+        public const int UVCCAM_VENDOR_LED_BRIGHTNESS = 10;
+        public const int UVCCAM_VENDOR_LED_STATE = 11;
+        public const int UVCCAM_VENDOR_GAME_MODE = 12;
+        public const int UVCCAM_VENDOR_SCENE_MODE = 13;
+        public const int UVCCAM_VENDOR_EFFECTS_MODE = 14;
+        public const int UVCCAM_VENDOR_DENOISE = 15;
+        public const int UVCCAM_VENDOR_FLIP = 16;
+        public const int UVCCAM_VENDOR_EXPOSURE_ROI = 17;
+        public const int UVCCAM_VENDOR_EXPOSURE_COMPENSATION = 18;
+        public const int UVCCAM_VENDOR_FRAME_RATE = 19;
+        public const int UVCCAM_VENDOR_ANTI_FLICKER = 20;
+        public const int UVCCAM_VENDOR_BURST_LENGTH = 21;
+        public const int UVCCAM_VENDOR_SAVE_SETTINGS = 22;
+        public const int UVCCAM_VENDOR_RESTORE_DEFAULT = 23;
     }
 
     // Receives the status code; the pointer behind it is valid during the call only.
@@ -119,6 +147,14 @@ namespace UvcCam
     [UnmanagedFunctionPointer(CallingConvention.Cdecl)]
     public delegate void PreviewFrameCallback(IntPtr context, ref PreviewFrameInfo frame,
                                               IntPtr data);
+
+    // A camera handle's status (the UVCCAM_STATUS_* codes) and stills; camera is the handle,
+    // image points at size bytes valid during the call only.
+    [UnmanagedFunctionPointer(CallingConvention.Cdecl)]
+    public delegate void CameraStatusCallback(IntPtr context, IntPtr camera, int status);
+    [UnmanagedFunctionPointer(CallingConvention.Cdecl)]
+    public delegate void CameraStillCallback(IntPtr context, IntPtr camera, IntPtr image,
+                                             uint size);
 
     [StructLayout(LayoutKind.Sequential, Size = 48)]
     public struct PreviewFrameInfo
@@ -233,6 +269,60 @@ namespace UvcCam
             uint bufferSize);
         [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
         public static extern int GetPreviewFrameStatistics(out PreviewFrameStatistics statistics);
+
+        // ---- several cameras: camera handles (IntPtr). The delegates must stay alive until
+        // CloseCamera has returned.
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int OpenCamera([MarshalAs(UnmanagedType.LPStr)] string devicePath,
+            IntPtr window, CameraStatusCallback statusCallback, CameraStillCallback stillCallback,
+            IntPtr context, out IntPtr camera);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int CloseCamera(IntPtr camera);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int CameraStartPreview(IntPtr camera);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int CameraStopPreview(IntPtr camera);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int CameraCaptureStill(IntPtr camera);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int CameraGetFormats(IntPtr camera, int stillPin,
+            [In, Out] ImageProperty[] records);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int CameraSetFormat(IntPtr camera, int stillPin,
+            [In] ref ImageProperty format);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int CameraGetCurrentFormat(IntPtr camera, int stillPin,
+            out ImageProperty format);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int CameraGetControl(IntPtr camera, int propertyId,
+            out CameraControlInfo info);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int CameraSetControl(IntPtr camera, int propertyId, int value,
+            int autoMode);
+        // values: room for 5; answers how many were written.
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int CameraGetVendorControl(IntPtr camera, int control,
+            [Out] int[] values);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int CameraSetVendorControl(IntPtr camera, int control,
+            [In] int[] values, int count);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int CameraGetFirmwareVersion(IntPtr camera,
+            out FirmwareVersion version);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int CameraGetUniqueID(IntPtr camera,
+            [MarshalAs(UnmanagedType.LPWStr)] StringBuilder buffer);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int CameraSubscribeFrames(IntPtr camera,
+            PreviewFrameCallback callback, IntPtr context, int format, int policy, int queueDepth);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int CameraUnsubscribeFrames(IntPtr camera);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int CameraGetLatestFrame(IntPtr camera, out PreviewFrameInfo frame,
+            byte[] buffer, uint bufferSize);
+        [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]
+        public static extern int CameraGetFrameStatistics(IntPtr camera,
+            out PreviewFrameStatistics statistics);
 
         // ---- library start and stop
         [DllImport(Library, CallingConvention = Cdecl, ExactSpelling = true)]

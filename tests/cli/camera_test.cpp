@@ -504,3 +504,40 @@ TEST(NoCamera, ListShowsNoneAndInfoFails)
 }
 
 } // namespace
+
+// Two cameras of the model have the same name: --camera tells them apart by path or by index,
+// and each command is answered by the camera it names (their unique identifiers differ).
+TEST_F(Camera, CameraPicksOneOfTwoByPathOrIndex)
+{
+    const std::string second = AddStanding(VCAM_MODEL_SUPPORTED, L"Virtual UVC Camera");
+    ASSERT_NE(second, path_);
+    std::vector<std::string> ids;
+    for (const std::string &path : {path_, second}) {
+        const ToolResult info = RunTool({"--camera", path, "info"});
+        EXPECT_EQ(info.exitCode, 0u) << info.err;
+        const std::vector<std::string> lines = info.OutLines();
+        EXPECT_TRUE(HasLine(lines, "path " + path)) << Joined(lines);
+        for (const std::string &line : lines) {
+            if (line.starts_with("unique id "))
+                ids.push_back(line);
+        }
+    }
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_NE(ids[0], ids[1]);
+    // By index, the two are the two paths, one each.
+    std::vector<std::string> paths;
+    for (const std::string &index : {"0", "1"}) {
+        const ToolResult info = RunTool({"--camera", index, "info"});
+        EXPECT_EQ(info.exitCode, 0u) << info.err;
+        const std::vector<std::string> lines = info.OutLines();
+        EXPECT_TRUE(HasLine(lines, "camera [" + index + "] Virtual UVC Camera")) << info.out;
+        for (const std::string &line : lines) {
+            if (line.starts_with("path "))
+                paths.push_back(line.substr(5));
+        }
+    }
+    std::sort(paths.begin(), paths.end());
+    std::vector<std::string> both{path_, second};
+    std::sort(both.begin(), both.end());
+    EXPECT_EQ(paths, both);
+}

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "camera.h"
 #include "device_lifecycle.h"
 #include "graph.h"
 #include "graph_objects.h"
@@ -118,77 +119,77 @@ TEST_F(Graph, WithStillCaptureEveryFilterIsWiredAsDesigned)
 {
     const VcamDevice camera = devices.Add(VCAM_MODEL_SUPPORTED, nullptr, L"Graph Camera");
     ASSERT_EQ(Open(camera), -1);
-    ASSERT_TRUE(g_pGraph);
+    ASSERT_TRUE(DefaultCamera().pGraph);
 
     for (const wchar_t *name : {L"Graph Camera", L"Enhanced Video Renderer", L"SmartTee",
                                 L"Sample Grabber", L"Null Renderer"})
-        EXPECT_TRUE(HasFilterNamed(g_pGraph.Get(), name)) << Narrow(name);
+        EXPECT_TRUE(HasFilterNamed(DefaultCamera().pGraph.Get(), name)) << Narrow(name);
 
     // capture pin -> Smart Tee; Smart Tee preview output -> renderer; its capture output open.
-    EXPECT_EQ(PeerFilter(g_pCameraCapturePin.Get()).Get(), g_pSmartTee.Get());
-    EXPECT_EQ(PeerFilter(g_pSmartTeePin.Get()).Get(), g_pVideoRenderer.Get());
-    EXPECT_FALSE(PeerFilter(OutputPin(g_pSmartTee.Get(), 0).Get()));
+    EXPECT_EQ(PeerFilter(DefaultCamera().pCameraCapturePin.Get()).Get(), DefaultCamera().pSmartTee.Get());
+    EXPECT_EQ(PeerFilter(DefaultCamera().pSmartTeePin.Get()).Get(), DefaultCamera().pVideoRenderer.Get());
+    EXPECT_FALSE(PeerFilter(OutputPin(DefaultCamera().pSmartTee.Get(), 0).Get()));
     // still pin -> Sample Grabber -> Null Renderer.
-    EXPECT_EQ(PeerFilter(g_pStillCapturePin.Get()).Get(), g_pGrabberFilter.Get());
-    EXPECT_EQ(PeerFilter(OutputPin(g_pGrabberFilter.Get(), 0).Get()).Get(), g_pNullRenderer.Get());
+    EXPECT_EQ(PeerFilter(DefaultCamera().pStillCapturePin.Get()).Get(), DefaultCamera().pGrabberFilter.Get());
+    EXPECT_EQ(PeerFilter(OutputPin(DefaultCamera().pGrabberFilter.Get(), 0).Get()).Get(), DefaultCamera().pNullRenderer.Get());
 
-    EXPECT_TRUE(g_pGrabber && g_pVideoControl && g_pCameraControl && g_pVideoProcAmp &&
-                g_pDisplayControl && g_pSSC && g_pVSC);
-    EXPECT_NE(g_dwRotRegister, 0u);
-    EXPECT_TRUE(IsRegisteredInRot(g_pGraph.Get()));
+    EXPECT_TRUE(DefaultCamera().pGrabber && DefaultCamera().pVideoControl && DefaultCamera().pCameraControl && DefaultCamera().pVideoProcAmp &&
+                DefaultCamera().pDisplayControl && DefaultCamera().pSSC && DefaultCamera().pVSC);
+    EXPECT_NE(DefaultCamera().dwRotRegister, 0u);
+    EXPECT_TRUE(IsRegisteredInRot(DefaultCamera().pGraph.Get()));
 }
 
 TEST_F(Graph, WithoutAStillPinOnlyThePreviewBranchExists)
 {
     const VcamDevice camera = devices.Add(VCAM_MODEL_NO_STILL_PIN, nullptr, L"No Still");
     ASSERT_EQ(Open(camera), -1);
-    EXPECT_FALSE(g_pSSC);
-    EXPECT_FALSE(HasFilterNamed(g_pGraph.Get(), L"Sample Grabber"));
-    EXPECT_FALSE(HasFilterNamed(g_pGraph.Get(), L"Null Renderer"));
-    EXPECT_EQ(PeerFilter(g_pCameraCapturePin.Get()).Get(), g_pSmartTee.Get());
-    EXPECT_EQ(PeerFilter(g_pSmartTeePin.Get()).Get(), g_pVideoRenderer.Get());
-    EXPECT_FALSE(g_pStillCapturePin || g_pGrabber || g_pVideoControl);
+    EXPECT_FALSE(DefaultCamera().pSSC);
+    EXPECT_FALSE(HasFilterNamed(DefaultCamera().pGraph.Get(), L"Sample Grabber"));
+    EXPECT_FALSE(HasFilterNamed(DefaultCamera().pGraph.Get(), L"Null Renderer"));
+    EXPECT_EQ(PeerFilter(DefaultCamera().pCameraCapturePin.Get()).Get(), DefaultCamera().pSmartTee.Get());
+    EXPECT_EQ(PeerFilter(DefaultCamera().pSmartTeePin.Get()).Get(), DefaultCamera().pVideoRenderer.Get());
+    EXPECT_FALSE(DefaultCamera().pStillCapturePin || DefaultCamera().pGrabber || DefaultCamera().pVideoControl);
 }
 
 TEST_F(Graph, TearDownLeavesTheCaptureFilterAloneAndRebuildsTheSame)
 {
     const VcamDevice camera = devices.Add(VCAM_MODEL_SUPPORTED, nullptr, L"Rebuilt");
     ASSERT_EQ(Open(camera), -1);
-    const size_t filtersBuilt = FiltersOf(g_pGraph.Get()).size();
+    const size_t filtersBuilt = FiltersOf(DefaultCamera().pGraph.Get()).size();
     // Held so the new Smart Tee cannot take the old one's address.
-    const ComPtr<IBaseFilter> firstTee = g_pSmartTee;
-    IUnknown *graph = g_pGraph.Get();
+    const ComPtr<IBaseFilter> firstTee = DefaultCamera().pSmartTee;
+    IUnknown *graph = DefaultCamera().pGraph.Get();
 
     LogCapture log;
-    TearDownGraph();
-    auto left = FiltersOf(g_pGraph.Get());
+    TearDownGraph(DefaultCamera());
+    auto left = FiltersOf(DefaultCamera().pGraph.Get());
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0].name, L"Rebuilt");
     EXPECT_EQ(log.Count(L"pininfo.pFilter released\r\n"), filtersBuilt - 1);
     EXPECT_TRUE(log.Contains(L"Removing Graph from ROT\n"));
     EXPECT_FALSE(IsRegisteredInRot(graph));
-    EXPECT_FALSE(g_pSmartTee || g_pCameraCapturePin || g_pStillCapturePin || g_pSmartTeePin ||
-                 g_pDisplayControl);
-    EXPECT_EQ(g_dwRotRegister, 0u);
+    EXPECT_FALSE(DefaultCamera().pSmartTee || DefaultCamera().pCameraCapturePin || DefaultCamera().pStillCapturePin || DefaultCamera().pSmartTeePin ||
+                 DefaultCamera().pDisplayControl);
+    EXPECT_EQ(DefaultCamera().dwRotRegister, 0u);
 
     log.Clear();
-    TearDownGraph();
+    TearDownGraph(DefaultCamera());
     EXPECT_EQ(log.Lines(), std::vector<std::wstring>{L"FreeBaseFilters++ \r\n"});
 
-    ASSERT_EQ(BuildPreviewGraph(), S_OK);
-    EXPECT_EQ(FiltersOf(g_pGraph.Get()).size(), filtersBuilt);
-    EXPECT_NE(g_pSmartTee.Get(), firstTee.Get());
-    EXPECT_EQ(PeerFilter(g_pSmartTeePin.Get()).Get(), g_pVideoRenderer.Get());
-    EXPECT_EQ(PeerFilter(g_pStillCapturePin.Get()).Get(), g_pGrabberFilter.Get());
-    EXPECT_TRUE(IsRegisteredInRot(g_pGraph.Get()));
+    ASSERT_EQ(BuildPreviewGraph(DefaultCamera()), S_OK);
+    EXPECT_EQ(FiltersOf(DefaultCamera().pGraph.Get()).size(), filtersBuilt);
+    EXPECT_NE(DefaultCamera().pSmartTee.Get(), firstTee.Get());
+    EXPECT_EQ(PeerFilter(DefaultCamera().pSmartTeePin.Get()).Get(), DefaultCamera().pVideoRenderer.Get());
+    EXPECT_EQ(PeerFilter(DefaultCamera().pStillCapturePin.Get()).Get(), DefaultCamera().pGrabberFilter.Get());
+    EXPECT_TRUE(IsRegisteredInRot(DefaultCamera().pGraph.Get()));
 }
 
 // The presenter behind the renderer's display control, as one identity.
 ComPtr<IUnknown> Presenter()
 {
     ComPtr<IUnknown> presenter;
-    if (g_pDisplayControl)
-        g_pDisplayControl.As(&presenter);
+    if (DefaultCamera().pDisplayControl)
+        DefaultCamera().pDisplayControl.As(&presenter);
     return presenter;
 }
 
@@ -199,10 +200,10 @@ TEST_F(Graph, OnePresenterServesEveryBuildOfTheOpenCamera)
     const ComPtr<IUnknown> first = Presenter();
     ASSERT_TRUE(first);
     for (int rebuild = 0; rebuild < 2; ++rebuild) {
-        TearDownGraph();
-        ASSERT_EQ(BuildPreviewGraph(), S_OK);
+        TearDownGraph(DefaultCamera());
+        ASSERT_EQ(BuildPreviewGraph(DefaultCamera()), S_OK);
         EXPECT_EQ(Presenter().Get(), first.Get()) << rebuild;
-        EXPECT_EQ(PeerFilter(g_pSmartTeePin.Get()).Get(), g_pVideoRenderer.Get());
+        EXPECT_EQ(PeerFilter(DefaultCamera().pSmartTeePin.Get()).Get(), DefaultCamera().pVideoRenderer.Get());
     }
 }
 
@@ -213,27 +214,27 @@ TEST_F(Graph, ALongFriendlyNameNamesTheCaptureFilterCut)
     const VcamDevice camera = devices.Add(VCAM_MODEL_SUPPORTED, nullptr, name.c_str());
     ASSERT_EQ(Open(camera), -1);
     const std::wstring cut = name.substr(0, 259);
-    EXPECT_EQ(std::wstring(g_wszFriendlyName), cut);
+    EXPECT_EQ(std::wstring(DefaultCamera().wszFriendlyName), cut);
     ComPtr<IBaseFilter> found;
-    EXPECT_EQ(g_pGraph->FindFilterByName(cut.c_str(), &found), S_OK);
-    EXPECT_EQ(found.Get(), g_pCaptureFilter.Get());
-    EXPECT_NE(g_pGraph->FindFilterByName(name.c_str(), found.ReleaseAndGetAddressOf()), S_OK);
+    EXPECT_EQ(DefaultCamera().pGraph->FindFilterByName(cut.c_str(), &found), S_OK);
+    EXPECT_EQ(found.Get(), DefaultCamera().pCaptureFilter.Get());
+    EXPECT_NE(DefaultCamera().pGraph->FindFilterByName(name.c_str(), found.ReleaseAndGetAddressOf()), S_OK);
 }
 
 TEST_F(Graph, WithoutAMonikerNoGraphIsMade)
 {
-    const ComPtr<IMoniker> kept = g_pDeviceMoniker;
-    g_pDeviceMoniker = nullptr;
+    const ComPtr<IMoniker> kept = DefaultCamera().pDeviceMoniker;
+    DefaultCamera().pDeviceMoniker = nullptr;
     LogCapture log;
-    EXPECT_EQ(InitCapFilters(), E_FAIL);
-    g_pDeviceMoniker = kept;
+    EXPECT_EQ(InitCapFilters(DefaultCamera()), E_FAIL);
+    DefaultCamera().pDeviceMoniker = kept;
     const std::vector<std::wstring> tail = {L"Cannot create video capture filter....\r\n",
                                             L"InitCapFiltersFail .... \n"};
     const std::vector<std::wstring> lines = log.Lines();
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(std::vector<std::wstring>(lines.end() - 2, lines.end()), tail);
-    EXPECT_FALSE(g_pGraph || g_pCaptureFilter);
-    FreeCapFilters();
+    EXPECT_FALSE(DefaultCamera().pGraph || DefaultCamera().pCaptureFilter);
+    FreeCapFilters(DefaultCamera());
 }
 
 TEST_F(Graph, MakingTheCaptureFiltersAgainReleasesTheFirstOnes)
@@ -241,9 +242,9 @@ TEST_F(Graph, MakingTheCaptureFiltersAgainReleasesTheFirstOnes)
     const VcamDevice camera = devices.Add(VCAM_MODEL_SUPPORTED);
     const LONG objectsBefore = VcamLiveObjects();
     ASSERT_EQ(Open(camera), -1);
-    TearDownGraph();
-    ASSERT_EQ(InitCapFilters(), S_OK); // the same camera, from its moniker again
-    ASSERT_EQ(BuildPreviewGraph(), S_OK);
+    TearDownGraph(DefaultCamera());
+    ASSERT_EQ(InitCapFilters(DefaultCamera()), S_OK); // the same camera, from its moniker again
+    ASSERT_EQ(BuildPreviewGraph(DefaultCamera()), S_OK);
     EXPECT_EQ(DeinitializeDevice(), 0);
     EXPECT_EQ(VcamLiveObjects(), objectsBefore);
 }
@@ -254,19 +255,19 @@ TEST_F(Graph, TheDeviceCloseLeavesEveryGraphVariableNull)
     const LONG objectsBefore = VcamLiveObjects();
     ASSERT_EQ(Open(camera), -1);
     ASSERT_EQ(DeinitializeDevice(), 0);
-    EXPECT_FALSE(g_pBuilder || g_pCaptureFilter || g_pGrabberFilter || g_pNullRenderer ||
-                 g_pVideoRenderer || g_pGraph || g_pVSC || g_pSSC || g_pSmartTee ||
-                 g_pCameraCapturePin || g_pStillCapturePin || g_pSmartTeePin ||
-                 g_pDisplayControl || g_pGrabber || g_pVideoControl || g_pCameraControl ||
-                 g_pVideoProcAmp);
-    EXPECT_EQ(g_dwRotRegister, 0u);
-    EXPECT_FALSE(g_bDeviceOpen.load());
+    EXPECT_FALSE(DefaultCamera().pBuilder || DefaultCamera().pCaptureFilter || DefaultCamera().pGrabberFilter || DefaultCamera().pNullRenderer ||
+                 DefaultCamera().pVideoRenderer || DefaultCamera().pGraph || DefaultCamera().pVSC || DefaultCamera().pSSC || DefaultCamera().pSmartTee ||
+                 DefaultCamera().pCameraCapturePin || DefaultCamera().pStillCapturePin || DefaultCamera().pSmartTeePin ||
+                 DefaultCamera().pDisplayControl || DefaultCamera().pGrabber || DefaultCamera().pVideoControl || DefaultCamera().pCameraControl ||
+                 DefaultCamera().pVideoProcAmp);
+    EXPECT_EQ(DefaultCamera().dwRotRegister, 0u);
+    EXPECT_FALSE(DefaultCamera().bDeviceOpen.load());
     EXPECT_EQ(VcamLiveObjects(), objectsBefore);
 }
 
 TEST_F(Graph, RotRegistrationNamesTheGraphAndTheProcess)
 {
-    EXPECT_EQ(RegisterGraphInRot(nullptr, &g_dwRotRegister), E_POINTER);
+    EXPECT_EQ(RegisterGraphInRot(nullptr, &DefaultCamera().dwRotRegister), E_POINTER);
     ComPtr<IGraphBuilder> graph;
     ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&graph)),
               S_OK);
@@ -331,8 +332,8 @@ TEST_F(Graph, AMissingSampleGrabberFailsTheBuildOfAStillCamera)
     EXPECT_TRUE(log.Contains(L"Error creating  SampleGrabber....\r\n"));
     EXPECT_TRUE(log.Contains(L"Error AddFilter  SampleGrabber....0x80004003"));
     EXPECT_TRUE(log.Contains(L"BuildPreviewGraph Failed....\r\n"));
-    EXPECT_FALSE(g_bDeviceOpen.load());
-    EXPECT_FALSE(g_pGraph || g_pCaptureFilter || g_pBuilder);
+    EXPECT_FALSE(DefaultCamera().bDeviceOpen.load());
+    EXPECT_FALSE(DefaultCamera().pGraph || DefaultCamera().pCaptureFilter || DefaultCamera().pBuilder);
 }
 
 // After a failed construction or wiring nothing of the camera stays alive, so the host can
@@ -359,8 +360,8 @@ TEST_F(Graph, AFailedOpenLetsGoOfTheCamera)
         EXPECT_EQ(Open(camera), 0);
         EXPECT_TRUE(log.Contains(c.failureLine));
         EXPECT_EQ(VcamLiveObjects(), objectsBefore);
-        EXPECT_FALSE(g_pCaptureFilter || g_pGraph || g_pVideoRenderer || g_pNullRenderer ||
-                     g_pGrabberFilter || g_pCameraCapturePin || g_pStillCapturePin);
+        EXPECT_FALSE(DefaultCamera().pCaptureFilter || DefaultCamera().pGraph || DefaultCamera().pVideoRenderer || DefaultCamera().pNullRenderer ||
+                     DefaultCamera().pGrabberFilter || DefaultCamera().pCameraCapturePin || DefaultCamera().pStillCapturePin);
         EXPECT_EQ(DeinitializeDevice(), -2);
         g_graphPlatform = kSystemGraphPlatform;
         EXPECT_EQ(Open(camera), -1);
@@ -387,7 +388,7 @@ TEST_F(Graph, AFilterGraphThatCannotBeMadeFailsTheOpen)
         EXPECT_TRUE(log.Contains(L"InitCapFiltersFail .... \n"));
         EXPECT_TRUE(log.Contains(L"InitCapFilters Failed....\r\n"));
         EXPECT_FALSE(log.Contains(L"filtergraph instantiated....\r\n"));
-        EXPECT_FALSE(g_bDeviceOpen.load());
+        EXPECT_FALSE(DefaultCamera().bDeviceOpen.load());
     }
     // With the graph back the same camera opens.
     g_graphPlatform = kSystemGraphPlatform;
@@ -403,12 +404,12 @@ TEST_F(Graph, ABuildThatFailsAfterTheStillBranchLeavesNothingToTheNextCamera)
     EXPECT_EQ(Open(still), 0);
     VcamFailInterface(still.id, IID_IAMCameraControl, 0);
     EXPECT_TRUE(log.Contains(L"BuildPreviewGraph::Query Camera control failed 0x80004002"));
-    EXPECT_FALSE(g_pGraph || g_pCaptureFilter || g_pVSC || g_pSSC || g_pBuilder);
+    EXPECT_FALSE(DefaultCamera().pGraph || DefaultCamera().pCaptureFilter || DefaultCamera().pVSC || DefaultCamera().pSSC || DefaultCamera().pBuilder);
 
     // The camera without a still pin has no still branch, also none left from the first.
     ASSERT_EQ(Open(noStill), -1);
-    EXPECT_FALSE(g_pStillCapturePin || g_pGrabber || g_pVideoControl);
-    EXPECT_EQ(PeerFilter(g_pSmartTeePin.Get()).Get(), g_pVideoRenderer.Get());
+    EXPECT_FALSE(DefaultCamera().pStillCapturePin || DefaultCamera().pGrabber || DefaultCamera().pVideoControl);
+    EXPECT_EQ(PeerFilter(DefaultCamera().pSmartTeePin.Get()).Get(), DefaultCamera().pVideoRenderer.Get());
 }
 
 TEST_F(Graph, AStillPinThatCannotConnectLeavesThePreviewUnconnected)
@@ -419,16 +420,16 @@ TEST_F(Graph, AStillPinThatCannotConnectLeavesThePreviewUnconnected)
     EXPECT_EQ(Open(camera), -1); // the build still succeeds
     EXPECT_TRUE(log.Contains(L"BuildPreviewGraph::Rendering the Still Pin failed 0x"));
     EXPECT_TRUE(log.Contains(L"BuildPreviewGraph::BuildGraphforDefault failed\r\n"));
-    EXPECT_FALSE(PeerFilter(g_pSmartTeePin.Get()));
-    EXPECT_EQ(PeerFilter(g_pCameraCapturePin.Get()).Get(), g_pSmartTee.Get());
+    EXPECT_FALSE(PeerFilter(DefaultCamera().pSmartTeePin.Get()));
+    EXPECT_EQ(PeerFilter(DefaultCamera().pCameraCapturePin.Get()).Get(), DefaultCamera().pSmartTee.Get());
 
     // The unconnected renderer, grabber and Null Renderer leave with the rest, so a rebuild
     // adds each of them once, under its own name.
-    const std::vector<std::wstring> built = SortedNames(g_pGraph.Get());
-    TearDownGraph();
-    EXPECT_EQ(FiltersOf(g_pGraph.Get()).size(), 1u);
-    ASSERT_EQ(BuildPreviewGraph(), S_OK);
-    EXPECT_EQ(SortedNames(g_pGraph.Get()), built);
+    const std::vector<std::wstring> built = SortedNames(DefaultCamera().pGraph.Get());
+    TearDownGraph(DefaultCamera());
+    EXPECT_EQ(FiltersOf(DefaultCamera().pGraph.Get()).size(), 1u);
+    ASSERT_EQ(BuildPreviewGraph(DefaultCamera()), S_OK);
+    EXPECT_EQ(SortedNames(DefaultCamera().pGraph.Get()), built);
 }
 
 TEST_F(Graph, ARefusedRotRegistrationFailsTheBuild)
@@ -438,8 +439,8 @@ TEST_F(Graph, ARefusedRotRegistrationFailsTheBuild)
     LogCapture log;
     EXPECT_EQ(Open(camera), 0);
     EXPECT_TRUE(log.Contains(L"Failed to register filter graph with ROT!"));
-    EXPECT_EQ(g_dwRotRegister, 0u);
-    EXPECT_FALSE(g_bDeviceOpen.load());
+    EXPECT_EQ(DefaultCamera().dwRotRegister, 0u);
+    EXPECT_FALSE(DefaultCamera().bDeviceOpen.load());
 }
 
 TEST_F(Graph, StartPreviewWithoutAStatusCallbackGivesMinus5)
@@ -464,7 +465,7 @@ TEST_F(Graph, TheFramesBranchIsInTheGraphOnlyWhileTheHostSubscribes)
     const std::vector<std::wstring> plain = {L"Enhanced Video Renderer", L"Graph Camera",
                                              L"Null Renderer", L"Sample Grabber", L"SmartTee"};
     ASSERT_EQ(Open(camera), -1);
-    EXPECT_EQ(SortedNames(g_pGraph.Get()), plain);
+    EXPECT_EQ(SortedNames(DefaultCamera().pGraph.Get()), plain);
     ASSERT_EQ(DeinitializeDevice(), 0);
 
     ASSERT_EQ(SubscribePreviewFrames(IgnorePreviewFrame, nullptr, UVCCAM_FRAMES_NATIVE,
@@ -475,10 +476,10 @@ TEST_F(Graph, TheFramesBranchIsInTheGraphOnlyWhileTheHostSubscribes)
     withBranch.push_back(L"Frame Grabber");
     withBranch.push_back(L"Frame Null Renderer");
     std::sort(withBranch.begin(), withBranch.end());
-    EXPECT_EQ(SortedNames(g_pGraph.Get()), withBranch);
+    EXPECT_EQ(SortedNames(DefaultCamera().pGraph.Get()), withBranch);
     // The Smart Tee's capture output -> the frames' grabber -> their null renderer; the rest as
     // without it.
-    ComPtr<IBaseFilter> grabber = PeerFilter(OutputPin(g_pSmartTee.Get(), 0).Get());
+    ComPtr<IBaseFilter> grabber = PeerFilter(OutputPin(DefaultCamera().pSmartTee.Get(), 0).Get());
     ASSERT_TRUE(grabber);
     FILTER_INFO info = {};
     grabber->QueryFilterInfo(&info);
@@ -487,13 +488,13 @@ TEST_F(Graph, TheFramesBranchIsInTheGraphOnlyWhileTheHostSubscribes)
     EXPECT_EQ(std::wstring(info.achName), L"Frame Grabber");
     ComPtr<IBaseFilter> renderer = PeerFilter(OutputPin(grabber.Get(), 0).Get());
     ASSERT_TRUE(renderer);
-    EXPECT_EQ(PeerFilter(g_pSmartTeePin.Get()).Get(), g_pVideoRenderer.Get());
-    EXPECT_EQ(PeerFilter(g_pStillCapturePin.Get()).Get(), g_pGrabberFilter.Get());
+    EXPECT_EQ(PeerFilter(DefaultCamera().pSmartTeePin.Get()).Get(), DefaultCamera().pVideoRenderer.Get());
+    EXPECT_EQ(PeerFilter(DefaultCamera().pStillCapturePin.Get()).Get(), DefaultCamera().pGrabberFilter.Get());
 
     // Unsubscribed: the branch stays until the graph is built again.
     ASSERT_EQ(UnsubscribePreviewFrames(), 0);
-    EXPECT_EQ(SortedNames(g_pGraph.Get()), withBranch);
-    TearDownGraph();
-    ASSERT_EQ(BuildPreviewGraph(), S_OK);
-    EXPECT_EQ(SortedNames(g_pGraph.Get()), plain);
+    EXPECT_EQ(SortedNames(DefaultCamera().pGraph.Get()), withBranch);
+    TearDownGraph(DefaultCamera());
+    ASSERT_EQ(BuildPreviewGraph(DefaultCamera()), S_OK);
+    EXPECT_EQ(SortedNames(DefaultCamera().pGraph.Get()), plain);
 }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "camera.h"
 #include "floating_point_state.h"
 #include "graph_objects.h"
 #include "host_window.h"
@@ -25,8 +26,8 @@ namespace {
 ComPtr<IMFVideoPresenter> RenderersPresenter()
 {
     ComPtr<IMFVideoPresenter> presenter;
-    if (g_pDisplayControl)
-        g_pDisplayControl.As(&presenter);
+    if (DefaultCamera().pDisplayControl)
+        DefaultCamera().pDisplayControl.As(&presenter);
     return presenter;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "camera.h"
 #include "device_notifications.h"
 #include "host_window_proc.h"
 #include "library_state.h"
@@ -80,15 +81,15 @@ TEST_F(SharedState, TheOpenCamerasMonikerOutlivesALaterListing)
     DeviceListEntry *list = GetAvailableDevices(&count);
     ASSERT_NE(list, nullptr);
     free(list);
-    ASSERT_TRUE(g_pDeviceMoniker);
+    ASSERT_TRUE(DefaultCamera().pDeviceMoniker);
     ComPtr<IPropertyBag> bag;
-    ASSERT_EQ(g_pDeviceMoniker->BindToStorage(nullptr, nullptr, IID_PPV_ARGS(&bag)), S_OK);
+    ASSERT_EQ(DefaultCamera().pDeviceMoniker->BindToStorage(nullptr, nullptr, IID_PPV_ARGS(&bag)), S_OK);
     VARIANT path;
     VariantInit(&path);
     ASSERT_EQ(bag->Read(L"DevicePath", &path, nullptr), S_OK);
     EXPECT_EQ(std::wstring(path.bstrVal), camera.path);
     VariantClear(&path);
     EXPECT_EQ(DeinitializeDevice(), 0);
-    EXPECT_FALSE(g_pDeviceMoniker);
+    EXPECT_FALSE(DefaultCamera().pDeviceMoniker);
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "camera.h"
 #include "graph.h"
 #include "graph_objects.h"
 #include "host_window.h"
@@ -106,7 +107,7 @@ OAFilterState GraphState()
 {
     ComPtr<IMediaControl> control;
     OAFilterState state = -1;
-    if (g_pGraph && SUCCEEDED(g_pGraph.As(&control)))
+    if (DefaultCamera().pGraph && SUCCEEDED(DefaultCamera().pGraph.As(&control)))
         control->GetState(5000, &state);
     return state;
 }
@@ -115,7 +116,7 @@ size_t FiltersInGraph()
 {
     size_t count = 0;
     ComPtr<IEnumFilters> filters;
-    if (!g_pGraph || FAILED(g_pGraph->EnumFilters(&filters)))
+    if (!DefaultCamera().pGraph || FAILED(DefaultCamera().pGraph->EnumFilters(&filters)))
         return 0;
     ComPtr<IBaseFilter> filter;
     while (filters->Next(1, &filter, nullptr) == S_OK) {
@@ -236,7 +237,7 @@ TEST_F(Stream, SelectingWhilePreviewingRestartsThePreviewWithTheNewFormat)
     EXPECT_EQ(g_statuses, (std::vector<int32_t>{3, 4, 3}));
     EXPECT_EQ(Current(0), (Listed{"MJPG", 640, 480, 15}));
     EXPECT_EQ(GraphState(), State_Running);
-    EXPECT_TRUE(Connected(g_pCameraCapturePin.Get()));
+    EXPECT_TRUE(Connected(DefaultCamera().pCameraCapturePin.Get()));
     EXPECT_TRUE(TakesAStill());
 }
 
@@ -253,7 +254,7 @@ TEST_F(Stream, SelectingWhileStoppedSetsTheFormatButAnswersMinusOne)
     EXPECT_TRUE(g_statuses.empty());
     EXPECT_EQ(Current(0), (Listed{"YUY2", 640, 480, 15}));
     EXPECT_EQ(GraphState(), State_Stopped);
-    EXPECT_TRUE(Connected(g_pCameraCapturePin.Get())); // rebuilt, ready to run
+    EXPECT_TRUE(Connected(DefaultCamera().pCameraCapturePin.Get())); // rebuilt, ready to run
 
     ASSERT_EQ(StartPreview(), 0);
     EXPECT_EQ(GraphState(), State_Running);
@@ -265,14 +266,14 @@ TEST_F(Stream, APausedGraphIsStoppedBeforeItComesApart)
 {
     OpenCamera();
     ComPtr<IMediaControl> control;
-    ASSERT_EQ(g_pGraph.As(&control), S_OK);
+    ASSERT_EQ(DefaultCamera().pGraph.As(&control), S_OK);
     control->Pause();
     ASSERT_EQ(GraphState(), State_Paused);
     const ImageProperty wanted = Record("UYVY", 640, 480, 30);
     EXPECT_EQ(SetImageProperty(0, &wanted), -1); // not running before: not started after
     EXPECT_EQ(Current(0), (Listed{"UYVY", 640, 480, 30}));
     EXPECT_EQ(GraphState(), State_Stopped);
-    EXPECT_TRUE(Connected(g_pCameraCapturePin.Get()));
+    EXPECT_TRUE(Connected(DefaultCamera().pCameraCapturePin.Get()));
     EXPECT_TRUE(g_statuses.empty());
 }
 
@@ -296,7 +297,7 @@ TEST_F(Stream, AFormatThatCannotBeSetLeavesThePreviewStoppedAndTheGraphDown)
         EXPECT_EQ(SetImageProperty(0, &c.record), -1);
         EXPECT_EQ(g_statuses, (std::vector<int32_t>{3, 4}));
         EXPECT_EQ(FiltersInGraph(), 1u); // the capture filter alone
-        EXPECT_FALSE(g_pCameraCapturePin);
+        EXPECT_FALSE(DefaultCamera().pCameraCapturePin);
         EXPECT_EQ(GetImageProperty(0, nullptr), 0); // no capture pin to ask for rates
         EXPECT_EQ(Current(0), (Listed{"", 640, 480, 30}));
 
@@ -331,7 +332,7 @@ TEST_F(Stream, ARebuildThatFailsLeavesThePreviewStopped)
     EXPECT_TRUE(log.Contains(L"BuildPreviewGraph::ReInitilizeFilter failed...\r\n"));
     EXPECT_EQ(g_statuses, (std::vector<int32_t>{3, 4})); // stopped, never started again
     EXPECT_EQ(GraphState(), State_Stopped);
-    EXPECT_FALSE(Connected(g_pCameraCapturePin.Get()));
+    EXPECT_FALSE(Connected(DefaultCamera().pCameraCapturePin.Get()));
     EXPECT_EQ(VcamStreamingThreads(camera.path.c_str(), VCAM_PIN_CAPTURE), 0)
         << "the capture pin streams again";
     EXPECT_EQ(Current(0), (Listed{"YUY2", 640, 480, 30})); // the pin took the format

@@ -153,6 +153,7 @@ static class BindingCheck
         case "uint64_t": return "u64";
         case "double": return "f64";
         case "HWND": return "handle";
+        case "CameraHandle": return "handle";
         }
         if (callbacks.ContainsKey(t))
             return "fn:" + t;
@@ -208,6 +209,8 @@ static class BindingCheck
     {
         if (managed == "ptr(any)")
             return c == "handle" || c.StartsWith("ptr(");
+        if (c.StartsWith("ptr(") && managed.StartsWith("ptr("))
+            return SameShape(c.Substring(4, c.Length - 5), managed.Substring(4, managed.Length - 5));
         return c == managed;
     }
 

@@ -297,7 +297,7 @@ TEST_F(DiscoveryTest, ThePathOfTheKeptMonikerIsReadOrLeftAsItWas)
         std::wmemcpy(before, buffer, kPathChars);
         LogCapture log;
 
-        GetDevicePathForMoniker(buffer);
+        GetDevicePathForMoniker(g_pSelectedMoniker.Get(), buffer);
 
         if (c.written) {
             EXPECT_EQ(std::wstring(buffer, wcsnlen(buffer, kPathChars)), c.path.substr(0, 259));
@@ -314,7 +314,7 @@ TEST_F(DiscoveryTest, ThePathOfTheKeptMonikerIsReadOrLeftAsItWas)
     // Nothing kept: nothing written.
     Reset();
     wchar_t buffer[kPathChars] = L"\\\\?\\earlier";
-    GetDevicePathForMoniker(buffer);
+    GetDevicePathForMoniker(g_pSelectedMoniker.Get(), buffer);
     EXPECT_STREQ(buffer, L"\\\\?\\earlier");
 }
 

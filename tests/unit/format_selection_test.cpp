@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "camera.h"
 #include "image_property_record.h"
 #include "stream_fixture.h"
 #include "uvccam.h"
@@ -21,7 +22,7 @@ protected:
     void SetUp() override
     {
         StreamOnFakes::SetUp();
-        g_pVSC = &videoConfig;
+        DefaultCamera().pVSC = &videoConfig;
         // 640x480 three times: MJPG, a VIDEOINFOHEADER2 one (never offered), YUY2.
         videoConfig.capabilities = {
             {MEDIASUBTYPE_MJPG, 640, 480, 333333, FORMAT_VideoInfo, kMjpg},
@@ -124,7 +125,7 @@ TEST_F(FormatSelection, TheStillPinHasItsOwnConfigurationAndTexts)
     EXPECT_EQ(SetImageProperty(1, &wanted), -1);
     EXPECT_TRUE(log.Contains(L"SetResolution...g_pSSC == NULL..."));
 
-    g_pSSC = &stillConfig;
+    DefaultCamera().pSSC = &stillConfig;
     stillConfig.capabilities = {{MEDIASUBTYPE_MJPG, 1280, 720, 666666, FORMAT_VideoInfo, kMjpg}};
     log.Clear();
     SetImageProperty(1, &wanted);
@@ -139,15 +140,15 @@ TEST_F(FormatSelection, TheStillPinHasItsOwnConfigurationAndTexts)
 TEST_F(FormatSelection, ArgumentAndDeviceChecksComeInOrder)
 {
     EXPECT_EQ(SetImageProperty(0, nullptr), -1);
-    g_bDeviceOpen = false;
+    DefaultCamera().bDeviceOpen = false;
     EXPECT_EQ(SetImageProperty(0, nullptr), -1); // the record is checked first
     const ImageProperty wanted = Record("MJPG", 640, 480, 30);
     EXPECT_EQ(SetImageProperty(0, &wanted), -2);
     EXPECT_EQ(SetImageProperty(1, &wanted), -2);
     EXPECT_TRUE(Offered().empty());
 
-    g_bDeviceOpen = true;
-    g_pVSC.Reset();
+    DefaultCamera().bDeviceOpen = true;
+    DefaultCamera().pVSC.Reset();
     EXPECT_EQ(SetImageProperty(0, &wanted), -1);
     EXPECT_TRUE(log.Contains(L"SetImageProperty...g_pVSC == NULL..."));
 }
@@ -159,8 +160,8 @@ protected:
     void SetUp() override
     {
         StreamOnFakes::SetUp();
-        g_pVSC = &videoConfig;
-        g_pSSC = &stillConfig;
+        DefaultCamera().pVSC = &videoConfig;
+        DefaultCamera().pSSC = &stillConfig;
     }
 };
 
@@ -240,10 +241,10 @@ TEST_F(CurrentFormat, NeedsARecordAndThePinsConfigurationButNoOpenDevice)
 {
     EXPECT_EQ(GetCurrentImageProperty(0, nullptr), -1);
     ImageProperty record = UntouchedRecord();
-    g_bDeviceOpen = false; // not tested: the configuration decides
+    DefaultCamera().bDeviceOpen = false; // not tested: the configuration decides
     EXPECT_EQ(GetCurrentImageProperty(0, &record), 0);
-    g_pVSC.Reset();
-    g_pSSC.Reset();
+    DefaultCamera().pVSC.Reset();
+    DefaultCamera().pSSC.Reset();
     record = UntouchedRecord();
     EXPECT_EQ(GetCurrentImageProperty(0, &record), -1);
     EXPECT_EQ(GetCurrentImageProperty(1, &record), -1);

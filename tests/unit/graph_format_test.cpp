@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "camera.h"
 #include "com_stubs.h"
 #include "graph.h"
 #include "platform_extras.h"
@@ -104,33 +105,33 @@ TEST_F(StreamOnFakes, StillFormatIsTheCurrentOneSetBackAtTheFirstUsableIndex)
         };
         config.current = {MEDIASUBTYPE_MJPG, 1920, 1080, 666666, FORMAT_VideoInfo, kMjpg};
         c.arrange(config);
-        g_pSSC = &config;
+        DefaultCamera().pSSC = &config;
         log.Clear();
 
-        EXPECT_EQ(SetDefaultStillFormat(), c.result) << c.what;
+        EXPECT_EQ(SetDefaultStillFormat(DefaultCamera()), c.result) << c.what;
         EXPECT_EQ(config.setFormatCalls.size(), c.setFormats) << c.what;
         ExpectOnlyCurrentFormatSet(config, c.what);
         EXPECT_EQ(log.Lines(), c.lines) << c.what;
         EXPECT_EQ(config.refs, 1) << c.what << ": only g_pSSC holds the configuration";
         EXPECT_EQ(config.tracker.refs, 0) << c.what << ": a media type was not freed";
-        g_pSSC.Reset();
+        DefaultCamera().pSSC.Reset();
     }
 }
 
 TEST_F(StreamOnFakes, StillFormatWithoutAStillPinConfigurationIsMinusOneAndSilent)
 {
-    EXPECT_EQ(SetDefaultStillFormat(), -1);
+    EXPECT_EQ(SetDefaultStillFormat(DefaultCamera()), -1);
     EXPECT_TRUE(log.Lines().empty());
 }
 
 TEST_F(StreamOnFakes, StillFormatTurnsAnExceptionIntoMinusOne)
 {
     ThrowingStreamConfig config;
-    g_pSSC = &config;
-    EXPECT_EQ(SetDefaultStillFormat(), -1);
+    DefaultCamera().pSSC = &config;
+    EXPECT_EQ(SetDefaultStillFormat(DefaultCamera()), -1);
     EXPECT_EQ(log.Lines(),
               (std::vector<std::wstring>{L"Exception SetDefaultStillFormat\r\n", L"\r\n"}));
-    g_pSSC.Reset();
+    DefaultCamera().pSSC.Reset();
     EXPECT_EQ(config.refs, 0);
 }
 
@@ -235,13 +236,13 @@ protected:
         StreamOnFakes::SetUp();
         active_ = this;
         moniker.filter = static_cast<IBaseFilter *>(&camera);
-        g_pDeviceMoniker = &moniker;
+        DefaultCamera().pDeviceMoniker = &moniker;
         g_graphPlatform.createInstance = CreateFake;
     }
     void TearDown() override
     {
-        ReleaseGraphObjects();
-        g_pDeviceMoniker = nullptr;
+        ReleaseGraphObjects(DefaultCamera());
+        DefaultCamera().pDeviceMoniker = nullptr;
         g_graphPlatform = kSystemGraphPlatform;
         active_ = nullptr;
         StreamOnFakes::TearDown();
@@ -251,16 +252,16 @@ protected:
         EXPECT_EQ(moniker.refs, 0);
     }
 
-    static void ReleaseGraphObjects()
+    static void ReleaseGraphObjects(Camera &)
     {
-        g_pBuilder.Reset();
-        g_pGraph.Reset();
-        g_pCaptureFilter.Reset();
-        g_pGrabberFilter.Reset();
-        g_pNullRenderer.Reset();
-        g_pVideoRenderer.Reset();
-        g_pVSC.Reset();
-        g_pSSC.Reset();
+        DefaultCamera().pBuilder.Reset();
+        DefaultCamera().pGraph.Reset();
+        DefaultCamera().pCaptureFilter.Reset();
+        DefaultCamera().pGrabberFilter.Reset();
+        DefaultCamera().pNullRenderer.Reset();
+        DefaultCamera().pVideoRenderer.Reset();
+        DefaultCamera().pVSC.Reset();
+        DefaultCamera().pSSC.Reset();
     }
 
     static HRESULT CreateFake(REFCLSID clsid, DWORD, REFIID iid, void **object)
@@ -350,14 +351,14 @@ TEST_F(CaptureFormatOnFakes, CapturePinFormatIsSetBackWithItsOwnLines)
         builder.videoConfig = c.hasConfig ? &config : nullptr;
         log.Clear();
 
-        EXPECT_EQ(InitCapFilters(), S_OK) << c.what;
-        EXPECT_EQ(g_pVSC.Get() != nullptr, c.hasConfig) << c.what;
+        EXPECT_EQ(InitCapFilters(DefaultCamera()), S_OK) << c.what;
+        EXPECT_EQ(DefaultCamera().pVSC.Get() != nullptr, c.hasConfig) << c.what;
         EXPECT_EQ(config.setFormatCalls.size(), c.setFormats) << c.what;
         ExpectOnlyCurrentFormatSet(config, c.what);
         EXPECT_EQ(CaptureFormatLines(), c.lines) << c.what;
         EXPECT_TRUE(log.Contains(L"InitCapFilters -- true \n")) << c.what;
         EXPECT_EQ(config.tracker.refs, 0) << c.what << ": a media type was not freed";
-        ReleaseGraphObjects();
+        ReleaseGraphObjects(DefaultCamera());
         EXPECT_EQ(config.refs, 0) << c.what;
     }
 }

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "camera.h"
 #include "export_scope.h"
 #include "guarded_call.h"
 #include "hand_over.h"
@@ -27,12 +28,12 @@ protected:
         here.thread = GetCurrentThreadId();
         here.window = MakeLibraryWindow();
         ASSERT_NE(here.window, nullptr);
-        savedSerial = g_deviceOpenSerial.load();
+        savedSerial = DefaultCamera().deviceOpenSerial.load();
     }
     void TearDown() override
     {
         RunHandedWork(); // nothing of one test is left for the next
-        g_deviceOpenSerial = savedSerial;
+        DefaultCamera().deviceOpenSerial = savedSerial;
     }
 
     // Queues one item that records its number when it runs.
@@ -123,7 +124,7 @@ TEST_F(HandOverTest, AFullQueueRefusesTheNextItemAndTakesItemsAgainOnceDrained)
 
 TEST_F(HandOverTest, WorkTiedToACameraRunsOnlyWhileThatCameraIsTheLibrarys)
 {
-    g_deviceOpenSerial = 7;
+    DefaultCamera().deviceOpenSerial = 7;
     Record(1, 7);
     Record(2, 6); // a camera closed before this one was opened
     Record(3, 0); // tied to none
@@ -219,11 +220,11 @@ TEST_F(HandOverTest, InternalWorkRunsAtTheNextExportEvenWhenItThrows)
 // behind it waits too; without a live library window on the device's thread it is refused.
 TEST_F(HandOverTest, WorkHandedInTheFrameCallbackWaitsForTheCallbackToReturn)
 {
-    const DWORD savedThread = g_deviceOwnerThread.load();
-    HWND savedWindow = g_hOpenerWnd.load();
-    g_deviceOwnerThread = GetCurrentThreadId();
-    g_hOpenerWnd = here.window;
-    g_deviceOpenSerial = 3;
+    const DWORD savedThread = DefaultCamera().deviceOwnerThread.load();
+    HWND savedWindow = DefaultCamera().hOpenerWnd.load();
+    DefaultCamera().deviceOwnerThread = GetCurrentThreadId();
+    DefaultCamera().hOpenerWnd = here.window;
+    DefaultCamera().deviceOpenSerial = 3;
 
     HANDLE inside = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     HANDLE mayReturn = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -242,14 +243,14 @@ TEST_F(HandOverTest, WorkHandedInTheFrameCallbackWaitsForTheCallbackToReturn)
     EXPECT_TRUE(ran.empty()) << "the callback has not returned";
 
     {
-        g_hOpenerWnd = nullptr; // the device's thread never called InitializeDShow
+        DefaultCamera().hOpenerWnd = nullptr; // the device's thread never called InitializeDShow
         LogCapture log;
         refused = HandOverFromFrameCallback(L"StopPreview", UVCCAM_OK, 3, [&] { ran.push_back(-2); });
         EXPECT_EQ(log.Lines(), (std::vector<std::wstring>{
                                    L"StopPreview inside FrameCallback: no window on the device's "
                                    L"thread to hand it to",
                                    L"\r\n"}));
-        g_hOpenerWnd = here.window;
+        DefaultCamera().hOpenerWnd = here.window;
     }
     SetEvent(mayReturn);
     callback.join();
@@ -262,6 +263,6 @@ TEST_F(HandOverTest, WorkHandedInTheFrameCallbackWaitsForTheCallbackToReturn)
 
     CloseHandle(inside);
     CloseHandle(mayReturn);
-    g_deviceOwnerThread = savedThread;
-    g_hOpenerWnd = savedWindow;
+    DefaultCamera().deviceOwnerThread = savedThread;
+    DefaultCamera().hOpenerWnd = savedWindow;
 }

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "camera.h"
 #include "device_lifecycle.h"
 #include "device_notifications.h"
 #include "graph_objects.h"
@@ -162,9 +163,9 @@ public:
     Scene(const std::wstring &kept, bool open, Host hostKind)
         : savedHost_(g_hHostWnd.load()),
           savedCallback_(g_pfnDeviceStatusCallback.load()), savedStatus_(g_iDeviceStatus.load()),
-          savedOpen_(g_bDeviceOpen.load()), savedRemoved_(g_bDeviceRemoved.load())
+          savedOpen_(DefaultCamera().bDeviceOpen.load()), savedRemoved_(DefaultCamera().bDeviceRemoved.load())
     {
-        std::wmemcpy(savedPath_, g_szDevicePath, kPathChars);
+        std::wmemcpy(savedPath_, DefaultCamera().szDevicePath, kPathChars);
         // As the library's load does.
         SetRemovalCloseRoutine(DeInitDShow);
         SetRemovalMarkClosedRoutine(MarkDeviceClosed);
@@ -174,12 +175,14 @@ public:
 
         // The open keeps the path cut as every copy is, and leaves the apartment its device walk
         // entered to the close.
-        CopyPath(g_szDevicePath, kept.c_str());
-        g_bDeviceOpen = open;
-        g_deviceOwnerThread = GetCurrentThreadId(); // as the open on this thread would
-        if (open)
+        CopyPath(DefaultCamera().szDevicePath, kept.c_str());
+        DefaultCamera().bDeviceOpen = open;
+        DefaultCamera().deviceOwnerThread = GetCurrentThreadId(); // as the open on this thread would
+        if (open) {
             CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        g_bDeviceRemoved = false;
+            DefaultCamera().deviceOpenSerial = NextOpenSerial();
+        }
+        DefaultCamera().bDeviceRemoved = false;
         g_iDeviceStatus = UVCCAM_STATUS_NO_DEVICE_EVENT;
 
         SetHostWindowLink(host.Handle(), nullptr);
@@ -211,10 +214,10 @@ public:
         }
         UnRegisterDeviceNotifications();
         g_reaction = Reaction::None;
-        g_pGraph.Reset();
-        g_pCameraControl.Reset();
-        g_bPreviewRunning = false;
-        if (g_bDeviceOpen.load())
+        DefaultCamera().pGraph.Reset();
+        DefaultCamera().pCameraControl.Reset();
+        DefaultCamera().bPreviewRunning = false;
+        if (DefaultCamera().bDeviceOpen.load())
             CoUninitialize(); // the close that would have undone the open's apartment never ran
         if (subclassed_)
             DeinitializeDShow();
@@ -222,9 +225,9 @@ public:
         g_hHostWnd = savedHost_;
         g_pfnDeviceStatusCallback = savedCallback_;
         g_iDeviceStatus = savedStatus_;
-        g_bDeviceOpen = savedOpen_;
-        g_bDeviceRemoved = savedRemoved_;
-        std::wmemcpy(g_szDevicePath, savedPath_, kPathChars);
+        DefaultCamera().bDeviceOpen = savedOpen_;
+        DefaultCamera().bDeviceRemoved = savedRemoved_;
+        std::wmemcpy(DefaultCamera().szDevicePath, savedPath_, kPathChars);
     }
     Scene(const Scene &) = delete;
     Scene &operator=(const Scene &) = delete;
@@ -247,7 +250,7 @@ public:
         return statuses;
     }
 
-    std::wstring KeptPath() const { return g_szDevicePath; }
+    std::wstring KeptPath() const { return DefaultCamera().szDevicePath; }
 
     HostWindow host;
     HWND window = nullptr;
@@ -319,7 +322,7 @@ TEST(NotificationWindow, ArrivalAndRemovalEventsGiveTheirStatus)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Scene scene(c.kept, c.open, Host::Plain);
-        const bool openBefore = g_bDeviceOpen.load();
+        const bool openBefore = DefaultCamera().bDeviceOpen.load();
         const bool removal = c.event == DBT_DEVICEREMOVECOMPLETE;
         LogCapture log;
 
@@ -327,10 +330,10 @@ TEST(NotificationWindow, ArrivalAndRemovalEventsGiveTheirStatus)
 
         EXPECT_EQ(scene.Sent(), std::vector<int32_t>{c.status});
         EXPECT_EQ(g_iDeviceStatus.load(), c.status);
-        EXPECT_EQ(g_bDeviceOpen.load(), openBefore && !c.closes);
+        EXPECT_EQ(DefaultCamera().bDeviceOpen.load(), openBefore && !c.closes);
         EXPECT_EQ(log.Count(kCloseLine), c.closes ? 1u : 0u);
         // Every removal is marked; the close clears the mark again.
-        EXPECT_EQ(g_bDeviceRemoved.load(), removal && !c.closes);
+        EXPECT_EQ(DefaultCamera().bDeviceRemoved.load(), removal && !c.closes);
         // A removal leaves the kept path in capitals; an arrival does not touch it.
         EXPECT_EQ(scene.KeptPath(), removal ? Capitals(Cut(c.kept)) : Cut(c.kept));
         if (!removal) {
@@ -382,8 +385,8 @@ TEST(NotificationWindow, EventsThatAreNotAnInterfaceArrivalOrRemovalChangeNothin
 
         EXPECT_EQ(scene.Sent(), std::vector<int32_t>{});
         EXPECT_EQ(g_iDeviceStatus.load(), UVCCAM_STATUS_NO_DEVICE_EVENT);
-        EXPECT_FALSE(g_bDeviceRemoved.load());
-        EXPECT_TRUE(g_bDeviceOpen.load());
+        EXPECT_FALSE(DefaultCamera().bDeviceRemoved.load());
+        EXPECT_TRUE(DefaultCamera().bDeviceOpen.load());
         EXPECT_EQ(scene.KeptPath(), kCamera);
         if (c.headerLine) {
             EXPECT_EQ(log.Lines(), (std::vector<std::wstring>{HeaderLine(kLastError), L"\r\n"}));
@@ -441,9 +444,9 @@ TEST(NotificationWindow, AHostRunningTheLibrarysProcedureHearsTheStatusInItsCall
         if (c.reaction == Reaction::StopPreview) {
             // A previewing camera: StopPreview needs a graph to stop.
             ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
-                                       IID_PPV_ARGS(g_pGraph.ReleaseAndGetAddressOf())),
+                                       IID_PPV_ARGS(DefaultCamera().pGraph.ReleaseAndGetAddressOf())),
                       S_OK);
-            g_bPreviewRunning = true;
+            DefaultCamera().bPreviewRunning = true;
         }
         LogCapture log;
 
@@ -452,7 +455,7 @@ TEST(NotificationWindow, AHostRunningTheLibrarysProcedureHearsTheStatusInItsCall
         EXPECT_EQ(g_heard, c.heard);
         EXPECT_EQ(scene.Sent(), std::vector<int32_t>{c.sent});
         EXPECT_EQ(g_iDeviceStatus.load(), c.stored);
-        EXPECT_EQ(g_bDeviceOpen.load(), !c.closed);
+        EXPECT_EQ(DefaultCamera().bDeviceOpen.load(), !c.closed);
         EXPECT_EQ(log.Count(kCloseLine), c.closed ? 1u : 0u);
     }
 }
@@ -560,7 +563,7 @@ TEST(NotificationWindow, TheUnpluggedCameraIsClosedOnTheHostWindowsThread)
     // The graph lives in the host thread's apartment, so its objects must be released there.
     ReleaseWatch control;
     Scene scene(kCamera, true, Host::Subclassed);
-    g_pCameraControl = &control;
+    DefaultCamera().pCameraControl = &control;
     NotificationThread library;
     ASSERT_NE(library.window, nullptr);
     RegisterDeviceNotifications(library.window);
@@ -573,7 +576,7 @@ TEST(NotificationWindow, TheUnpluggedCameraIsClosedOnTheHostWindowsThread)
 
     EXPECT_EQ(g_heard, std::vector<int32_t>{UVCCAM_STATUS_OPEN_DEVICE_REMOVED});
     EXPECT_EQ(g_heardOn, std::vector<DWORD>{GetCurrentThreadId()});
-    EXPECT_FALSE(g_bDeviceOpen.load());
+    EXPECT_FALSE(DefaultCamera().bDeviceOpen.load());
     EXPECT_EQ(log.Count(kCloseLine), 1u);
     EXPECT_EQ(control.refs, 0);
     EXPECT_NE(library.id, GetCurrentThreadId());

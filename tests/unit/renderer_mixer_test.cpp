@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "camera.h"
 #include "com_holders.h"
 #include "kept_presenters.h"
 #include "presenter_fakes.h"
@@ -71,8 +72,8 @@ protected:
     static void BuildAndTakeDown(FakeRenderer &renderer)
     {
         IBaseFilter *filter = &renderer;
-        AttachRendererMixer(filter);
-        DetachRendererMixer(filter, nullptr);
+        AttachRendererMixer(DefaultCamera().renderer, filter);
+        DetachRendererMixer(DefaultCamera().renderer, filter, nullptr);
     }
 };
 
@@ -97,11 +98,11 @@ TEST_F(RendererPresenter, OneIsHandedToEveryBuildAndSwapAndKeptForTheNextOpen)
     }
 
     // The close keeps it, and the next camera's renderer gets it without a make.
-    ReleaseRendererPresenter();
+    ReleaseRendererPresenter(DefaultCamera().renderer);
     EXPECT_EQ(CountKeptPresenters().idle, 1);
     FakeRenderer next(Refuses::Nothing);
     BuildAndTakeDown(next);
-    ReleaseRendererPresenter();
+    ReleaseRendererPresenter(DefaultCamera().renderer);
     ASSERT_FALSE(next.calls.empty());
     EXPECT_EQ(next.calls[0].presenter, &presenter);
     EXPECT_EQ(maker.Calls().size(), 1u);
@@ -138,7 +139,7 @@ TEST_F(RendererPresenter, ARefusedPresenterIsReplacedOnceThenTheRendererMakesIts
             KeepPresenters();
             FakeRenderer renderer(c.refuses);
             BuildAndTakeDown(renderer);
-            ReleaseRendererPresenter();
+            ReleaseRendererPresenter(DefaultCamera().renderer);
             EXPECT_EQ(CountKeptPresenters().idle, c.idleAfterClose);
 
             ASSERT_EQ(renderer.calls.size(), c.presenters.size());
@@ -168,12 +169,12 @@ TEST_F(RendererPresenter, ARendererThatRefusedOursIsNotOfferedOneAgainUntilTheNe
     ASSERT_EQ(refusing.calls.size(), afterFirstBuild + 2);
     EXPECT_EQ(refusing.calls[afterFirstBuild].presenter, nullptr);
     EXPECT_EQ(maker.Calls().size(), 2u);
-    ReleaseRendererPresenter();
+    ReleaseRendererPresenter(DefaultCamera().renderer);
 
     // The next camera's renderer is offered one again.
     FakeRenderer accepting(Refuses::Nothing);
     BuildAndTakeDown(accepting);
-    ReleaseRendererPresenter();
+    ReleaseRendererPresenter(DefaultCamera().renderer);
     ASSERT_FALSE(accepting.calls.empty());
     EXPECT_EQ(accepting.calls[0].presenter, &third);
     accepting.kept.Reset();
@@ -196,6 +197,6 @@ TEST_F(RendererPresenter, APresenterWhoseDeviceWasLostIsReplacedAtTheNextBuild)
     EXPECT_EQ(renderer.calls[3].presenter, &fresh);
     EXPECT_EQ(lost.refs, 0); // the library let go, and the renderer holds the fresh one
 
-    ReleaseRendererPresenter();
+    ReleaseRendererPresenter(DefaultCamera().renderer);
     renderer.kept.Reset();
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "camera.h"
 #include "stream_fixture.h"
 #include "uvccam.h"
 
@@ -16,8 +17,8 @@ protected:
     void SetUp() override
     {
         StreamOnFakes::SetUp();
-        g_pVideoProcAmp = &procAmp;
-        g_pCameraControl = &cameraControl;
+        DefaultCamera().pVideoProcAmp = &procAmp;
+        DefaultCamera().pCameraControl = &cameraControl;
     }
     // The calls either unit received, with the unit's name in front.
     std::vector<std::string> Calls() const
@@ -190,14 +191,14 @@ TEST_F(StandardControls, ARefusedSetIsLoggedWithOneTextForBothUnits)
 
 TEST_F(StandardControls, BothUnitsAreNeededWhicheverTheIdentifierSelects)
 {
-    g_pCameraControl.Reset();
+    DefaultCamera().pCameraControl.Reset();
     CameraControlInfo info = Sentinel();
     for (int32_t id : {0, 13, 18}) {
         EXPECT_EQ(SetCameraControlProperty(id, 1, 0), -1);
         EXPECT_EQ(GetCameraControlProperty(id, &info), -1);
     }
-    g_pCameraControl = &cameraControl;
-    g_pVideoProcAmp.Reset();
+    DefaultCamera().pCameraControl = &cameraControl;
+    DefaultCamera().pVideoProcAmp.Reset();
     EXPECT_EQ(SetCameraControlProperty(18, 1, 0), -1);
     EXPECT_EQ(GetCameraControlProperty(18, &info), -1);
     EXPECT_TRUE(Calls().empty());
@@ -208,12 +209,12 @@ TEST_F(StandardControls, BothUnitsAreNeededWhicheverTheIdentifierSelects)
 TEST_F(StandardControls, NoDeviceComesBeforeEveryOtherCheck)
 {
     EXPECT_EQ(GetCameraControlProperty(0, nullptr), -1);
-    g_bDeviceOpen = false;
+    DefaultCamera().bDeviceOpen = false;
     CameraControlInfo info = Sentinel();
     EXPECT_EQ(GetCameraControlProperty(0, nullptr), -2);
     EXPECT_EQ(GetCameraControlProperty(18, &info), -2);
     EXPECT_EQ(SetCameraControlProperty(0, 128, 0), -2);
-    g_pVideoProcAmp.Reset();
+    DefaultCamera().pVideoProcAmp.Reset();
     EXPECT_EQ(SetCameraControlProperty(0, 128, 0), -2);
     EXPECT_TRUE(Calls().empty());
 }

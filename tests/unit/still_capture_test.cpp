@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "camera.h"
 #include "stream_fixture.h"
 #include "uvccam.h"
 
@@ -17,10 +18,10 @@ protected:
         StreamOnFakes::SetUp();
         videoControl.calls = &calls;
         grabber.calls = &calls;
-        g_pSSC = &stillConfig;
-        g_pVideoControl = &videoControl;
-        g_pGrabber = &grabber;
-        g_pStillCapturePin = &stillPin;
+        DefaultCamera().pSSC = &stillConfig;
+        DefaultCamera().pVideoControl = &videoControl;
+        DefaultCamera().pGrabber = &grabber;
+        DefaultCamera().pStillCapturePin = &stillPin;
     }
     std::vector<std::string> calls;
 };
@@ -55,9 +56,9 @@ TEST_F(StillTrigger, EachPieceOfTheStillBranchIsRequired)
         void (*remove)();
     };
     const Case cases[] = {
-        {"still pin configuration", [] { g_pSSC.Reset(); }},
-        {"video control", [] { g_pVideoControl.Reset(); }},
-        {"sample grabber", [] { g_pGrabber.Reset(); }},
+        {"still pin configuration", [] { DefaultCamera().pSSC.Reset(); }},
+        {"video control", [] { DefaultCamera().pVideoControl.Reset(); }},
+        {"sample grabber", [] { DefaultCamera().pGrabber.Reset(); }},
     };
     for (const Case &c : cases) {
         SetUp();
@@ -68,14 +69,14 @@ TEST_F(StillTrigger, EachPieceOfTheStillBranchIsRequired)
     }
     // The still pin itself is not required: the camera answers a trigger without one.
     SetUp();
-    g_pStillCapturePin.Reset();
+    DefaultCamera().pStillCapturePin.Reset();
     EXPECT_EQ(CaptureStillFrame(), 0);
     EXPECT_EQ(videoControl.modePin, nullptr);
 }
 
 TEST_F(StillTrigger, NoDeviceOpenAnswersMinusTwo)
 {
-    g_bDeviceOpen = false;
+    DefaultCamera().bDeviceOpen = false;
     EXPECT_EQ(CaptureStillFrame(), -2);
     EXPECT_TRUE(calls.empty());
 }
@@ -92,7 +93,7 @@ TEST_F(StreamOnFakes, AverageFrameRateIsTheRenderersHundredthsInWholeFrames)
         {S_OK, 100, 1.0},   {S_OK, -250, -2.0}, {S_FALSE, 3000, 0.0}, {E_FAIL, 3000, 0.0},
     };
     renderer.OfferQualProp();
-    g_pVideoRenderer = static_cast<IBaseFilter *>(&renderer);
+    DefaultCamera().pVideoRenderer = static_cast<IBaseFilter *>(&renderer);
     for (const Case &c : cases) {
         renderer.avgFrameRate = c.hundredths;
         renderer.avgFrameRateResult = c.result;
@@ -104,10 +105,10 @@ TEST_F(StreamOnFakes, AverageFrameRateIsTheRenderersHundredthsInWholeFrames)
 
 TEST_F(StreamOnFakes, AverageFrameRateIsZeroWithoutAReading)
 {
-    g_bDeviceOpen = false; // not tested: only the renderer counts
+    DefaultCamera().bDeviceOpen = false; // not tested: only the renderer counts
     EXPECT_EQ(GetAverageFrameRate(), 0.0);
     renderer.avgFrameRate = 3000;
-    g_pVideoRenderer = static_cast<IBaseFilter *>(&renderer); // offers no IQualProp
+    DefaultCamera().pVideoRenderer = static_cast<IBaseFilter *>(&renderer); // offers no IQualProp
     EXPECT_EQ(GetAverageFrameRate(), 0.0);
     EXPECT_EQ(renderer.refs, 1);
     EXPECT_TRUE(log.Lines().empty());

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "camera.h"
 #include "stream_fixture.h"
 #include "uvccam.h"
 
@@ -122,7 +123,7 @@ TEST_F(ImagePropertyListing, APinWhoseCountOrEntrySizeIsUnusableListsNothing)
 TEST_F(ImagePropertyListing, WithoutACapturePinTheVideoPinListsNothing)
 {
     CameraWithFiveVideoCapabilities();
-    g_pCameraCapturePin.Reset(); // as after a selection that found no format
+    DefaultCamera().pCameraCapturePin.Reset(); // as after a selection that found no format
     EXPECT_EQ(GetImageProperty(0, nullptr), 0);
     EXPECT_TRUE(videoControl.listCalls.empty());
 }
@@ -130,7 +131,7 @@ TEST_F(ImagePropertyListing, WithoutACapturePinTheVideoPinListsNothing)
 TEST_F(ImagePropertyListing, ACaptureFilterWithoutVideoControlFailsBothPins)
 {
     CameraWithFiveVideoCapabilities();
-    g_pSSC = &stillConfig;
+    DefaultCamera().pSSC = &stillConfig;
     camera.videoControl = nullptr;
     for (int32_t pin : {0, 1}) {
         log.Clear();
@@ -146,7 +147,7 @@ TEST_F(ImagePropertyListing, ACaptureFilterWithoutVideoControlFailsBothPins)
 TEST_F(ImagePropertyListing, StillCountingAnswersEveryCapabilityFillingOnlyVideoInfoOnes)
 {
     OpenVideo();
-    g_pSSC = &stillConfig;
+    DefaultCamera().pSSC = &stillConfig;
     stillConfig.capabilities = {
         {MEDIASUBTYPE_MJPG, 1920, 1080, 666666, FORMAT_VideoInfo2},
         {MEDIASUBTYPE_MJPG, 1280, 720, 666666},
@@ -171,7 +172,7 @@ TEST_F(ImagePropertyListing, StillCountingAnswersEveryCapabilityFillingOnlyVideo
 TEST_F(ImagePropertyListing, AStillPinWithoutVideoInfoCapabilitiesCountsNothing)
 {
     OpenVideo();
-    g_pSSC = &stillConfig;
+    DefaultCamera().pSSC = &stillConfig;
     stillConfig.capabilities = {{MEDIASUBTYPE_MJPG, 1280, 720, 666666, FORMAT_VideoInfo2}};
     EXPECT_EQ(GetImageProperty(1, nullptr), 0);
 }
@@ -185,7 +186,7 @@ TEST_F(ImagePropertyListing, StillPinFailuresAndAbsence)
     EXPECT_EQ(GetImageProperty(1, &record), 0);
     EXPECT_TRUE(IsUntouched(record));
 
-    g_pSSC = &stillConfig;
+    DefaultCamera().pSSC = &stillConfig;
     stillConfig.countResult = E_FAIL;
     EXPECT_EQ(GetImageProperty(1, nullptr), -1);
     const auto lines = log.Lines();
@@ -201,8 +202,8 @@ TEST_F(ImagePropertyListing, StillPinFailuresAndAbsence)
 TEST_F(ImagePropertyListing, NeedsAnOpenDeviceAndAVideoConfiguration)
 {
     CameraWithFiveVideoCapabilities();
-    g_pSSC = &stillConfig;
-    g_bDeviceOpen = false;
+    DefaultCamera().pSSC = &stillConfig;
+    DefaultCamera().bDeviceOpen = false;
     ImageProperty record = UntouchedRecord();
     for (int32_t pin : {0, 1, -7}) {
         EXPECT_EQ(GetImageProperty(pin, nullptr), -2);
@@ -210,7 +211,7 @@ TEST_F(ImagePropertyListing, NeedsAnOpenDeviceAndAVideoConfiguration)
     }
     EXPECT_TRUE(IsUntouched(record));
 
-    g_bDeviceOpen = true;
-    g_pVSC.Reset();
+    DefaultCamera().bDeviceOpen = true;
+    DefaultCamera().pVSC.Reset();
     EXPECT_EQ(GetImageProperty(0, nullptr), -1);
 }

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "camera.h"
 #include "graph_objects.h"
 #include "library_state.h"
 #include "log_capture.h"
@@ -13,20 +14,20 @@
 
 class StreamOnFakes : public ::testing::Test {
 protected:
-    void SetUp() override { g_bDeviceOpen = true; }
+    void SetUp() override { DefaultCamera().bDeviceOpen = true; }
     void TearDown() override
     {
-        g_pVSC.Reset();
-        g_pSSC.Reset();
-        g_pCaptureFilter.Reset();
-        g_pVideoRenderer.Reset();
-        g_pCameraCapturePin.Reset();
-        g_pStillCapturePin.Reset();
-        g_pVideoControl.Reset();
-        g_pGrabber.Reset();
-        g_pCameraControl.Reset();
-        g_pVideoProcAmp.Reset();
-        g_bDeviceOpen = false;
+        DefaultCamera().pVSC.Reset();
+        DefaultCamera().pSSC.Reset();
+        DefaultCamera().pCaptureFilter.Reset();
+        DefaultCamera().pVideoRenderer.Reset();
+        DefaultCamera().pCameraCapturePin.Reset();
+        DefaultCamera().pStillCapturePin.Reset();
+        DefaultCamera().pVideoControl.Reset();
+        DefaultCamera().pGrabber.Reset();
+        DefaultCamera().pCameraControl.Reset();
+        DefaultCamera().pVideoProcAmp.Reset();
+        DefaultCamera().bDeviceOpen = false;
 
         EXPECT_EQ(videoConfig.refs, 0);
         EXPECT_EQ(stillConfig.refs, 0);
@@ -47,9 +48,9 @@ protected:
     void OpenVideo()
     {
         camera.videoControl = static_cast<IAMVideoControl *>(&videoControl);
-        g_pCaptureFilter = static_cast<IBaseFilter *>(&camera);
-        g_pCameraCapturePin = &capturePin;
-        g_pVSC = &videoConfig;
+        DefaultCamera().pCaptureFilter = static_cast<IBaseFilter *>(&camera);
+        DefaultCamera().pCameraCapturePin = &capturePin;
+        DefaultCamera().pVSC = &videoConfig;
     }
 
     // Fakes outlive the library's references: they are members, torn down after TearDown.

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "camera.h"
 #include "log_capture.h"
 #include "uvccam_ids.h"
 #include "xu_channel.h"
@@ -47,12 +48,12 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
-        g_xuNodeId = 0;
+        DefaultCamera().xuNodeId = 0;
     }
 
     void TearDown() override
     {
-        DeinitExtUnit();
+        DeinitExtUnit(DefaultCamera());
         cameras_.DetachAll();
         CoUninitialize();
     }
@@ -65,7 +66,7 @@ protected:
     {
         Enumerator();
         wanted_ = path;
-        return InitExtensionUnit(wanted_.data());
+        return InitExtensionUnit(DefaultCamera(), wanted_.data());
     }
 
     std::wstring wanted_;
@@ -118,9 +119,9 @@ TEST_F(XuChannelTest, OpensTheVendorNodeOfTheMatchingDevice)
               std::vector<GUID>{CLSID_VideoInputDeviceCategory});
     EXPECT_EQ(other.filterBinds, 0);
     EXPECT_EQ(camera.filterBinds, 1);
-    EXPECT_EQ(g_xuNodeId, 1u); // the second node is the vendor node
+    EXPECT_EQ(DefaultCamera().xuNodeId, 1u); // the second node is the vendor node
     EXPECT_EQ(camera.nodeInstancesAskedFor, std::vector<DWORD>{1});
-    EXPECT_EQ(g_pKsControl.Get(), static_cast<IKsControl *>(&camera.node));
+    EXPECT_EQ(DefaultCamera().pKsControl.Get(), static_cast<IKsControl *>(&camera.node));
     // The channel's own filter and topology are given back once the node instance exists.
     EXPECT_EQ(camera.filter.refs, 0);
     EXPECT_EQ(camera.node.refs, 2); // the node instance and its control interface
@@ -128,10 +129,10 @@ TEST_F(XuChannelTest, OpensTheVendorNodeOfTheMatchingDevice)
     EXPECT_EQ(log.Count(L" KSTopologyInitialize  Sucesss"), 1u);
 
     LogCapture closing;
-    EXPECT_EQ(DeinitExtUnit(), 1);
-    EXPECT_FALSE(g_pKsControl);
-    EXPECT_FALSE(g_pUnkOuter);
-    EXPECT_EQ(g_xuNodeId, 1u) << "the index outlives the channel";
+    EXPECT_EQ(DeinitExtUnit(DefaultCamera()), 1);
+    EXPECT_FALSE(DefaultCamera().pKsControl);
+    EXPECT_FALSE(DefaultCamera().pUnkOuter);
+    EXPECT_EQ(DefaultCamera().xuNodeId, 1u) << "the index outlives the channel";
     EXPECT_TRUE(camera.AllReleased());
     EXPECT_EQ(closing.Lines(), (std::vector<std::wstring>{L"able to obtain DeinitExtUnit \n", L"\r\n"}));
 }
@@ -169,7 +170,7 @@ TEST_F(XuChannelTest, TheWalkDecidesOnEveryDevice)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        DeinitExtUnit();
+        DeinitExtUnit(DefaultCamera());
         cameras_.DetachAll();
         for (const Device &d : c.devices) {
             FakeDevice &device = AddDevice(d.path);
@@ -180,7 +181,7 @@ TEST_F(XuChannelTest, TheWalkDecidesOnEveryDevice)
 
         EXPECT_EQ(Open(kSupportedPath), c.opened);
 
-        EXPECT_EQ(static_cast<bool>(g_pKsControl), c.controlObtained);
+        EXPECT_EQ(static_cast<bool>(DefaultCamera().pKsControl), c.controlObtained);
         for (size_t i = 0; i < c.devices.size(); ++i)
             EXPECT_EQ(cameras_[i].pathReads, c.pathReads[i]) << "device " << i;
     }
@@ -204,7 +205,7 @@ TEST_F(XuChannelTest, PathsAreComparedOnTheir259FirstCharacters)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        DeinitExtUnit();
+        DeinitExtUnit(DefaultCamera());
         cameras_.DetachAll();
         AddDevice(longPath);
         EXPECT_EQ(Open(c.wanted), c.opened);
@@ -215,15 +216,15 @@ TEST_F(XuChannelTest, WithoutAVendorNodeNoOtherNodeIsOpened)
 {
     FakeDevice &camera = AddDevice(kSupportedPath);
     camera.nodeTypes = {kCameraTerminalNode, kCameraTerminalNode};
-    g_xuNodeId = 1; // left by an earlier camera, whose vendor node it named
+    DefaultCamera().xuNodeId = 1; // left by an earlier camera, whose vendor node it named
     LogCapture log;
 
     EXPECT_TRUE(Open(kSupportedPath)); // the walk itself succeeded
 
-    EXPECT_EQ(g_xuNodeId, 1u);
+    EXPECT_EQ(DefaultCamera().xuNodeId, 1u);
     EXPECT_TRUE(camera.nodeInstancesAskedFor.empty());
-    EXPECT_FALSE(g_pUnkOuter);
-    EXPECT_FALSE(g_pKsControl);
+    EXPECT_FALSE(DefaultCamera().pUnkOuter);
+    EXPECT_FALSE(DefaultCamera().pKsControl);
     EXPECT_EQ(log.Count(L" KSTopologyInitialize  Sucesss"), 1u);
 }
 
@@ -233,12 +234,12 @@ TEST_F(XuChannelTest, AnOpenKeepsNothingOfAnEarlierDevicesChannel)
     FakeDevice &second = AddDevice(UsbPath(kVendor, kProduct, L"7&0&0&0002"));
     second.nodeInstanceResult = E_FAIL;
     ASSERT_TRUE(Open(first.path));
-    ASSERT_EQ(g_pKsControl.Get(), static_cast<IKsControl *>(&first.node));
+    ASSERT_EQ(DefaultCamera().pKsControl.Get(), static_cast<IKsControl *>(&first.node));
 
     EXPECT_TRUE(Open(second.path)); // without a close in between
 
-    EXPECT_FALSE(g_pKsControl) << "vendor commands would still reach the first device";
-    EXPECT_FALSE(g_pUnkOuter);
+    EXPECT_FALSE(DefaultCamera().pKsControl) << "vendor commands would still reach the first device";
+    EXPECT_FALSE(DefaultCamera().pUnkOuter);
     EXPECT_TRUE(first.AllReleased());
 }
 
@@ -259,7 +260,7 @@ TEST_F(XuChannelTest, OpenReportsSuccessWhileTheChannelStaysClosed)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        DeinitExtUnit();
+        DeinitExtUnit(DefaultCamera());
         cameras_.DetachAll();
         FakeDevice &camera = AddDevice(kSupportedPath);
         camera.nodeInstanceResult = c.nodeInstanceResult;
@@ -269,8 +270,8 @@ TEST_F(XuChannelTest, OpenReportsSuccessWhileTheChannelStaysClosed)
 
         EXPECT_TRUE(Open(kSupportedPath));
 
-        EXPECT_FALSE(g_pKsControl);
-        EXPECT_EQ(static_cast<bool>(g_pUnkOuter), c.nodeInstanceHeld);
+        EXPECT_FALSE(DefaultCamera().pKsControl);
+        EXPECT_EQ(static_cast<bool>(DefaultCamera().pUnkOuter), c.nodeInstanceHeld);
         for (const std::wstring &line : c.lines)
             EXPECT_EQ(log.Count(line), 1u);
         EXPECT_EQ(log.Contains(L"Unable to obtain IksControlInitialize hr = 80004002 GatLastError() = "),
@@ -294,7 +295,7 @@ TEST_F(XuChannelTest, WithoutAFilterOrATopologyTheOpenFails)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        DeinitExtUnit();
+        DeinitExtUnit(DefaultCamera());
         cameras_.DetachAll();
         FakeDevice &camera = AddDevice(kSupportedPath);
         camera.bindResult = c.bindResult;
@@ -304,7 +305,7 @@ TEST_F(XuChannelTest, WithoutAFilterOrATopologyTheOpenFails)
 
         EXPECT_FALSE(Open(kSupportedPath));
 
-        EXPECT_FALSE(g_pUnkOuter);
+        EXPECT_FALSE(DefaultCamera().pUnkOuter);
         EXPECT_TRUE(camera.nodeInstancesAskedFor.empty());
         for (const std::wstring &line : c.lines)
             EXPECT_EQ(log.Count(line), 1u);
@@ -316,7 +317,7 @@ TEST_F(XuChannelTest, WithoutEnumeratorsOrDevicesTheOpenFails)
 {
     {
         LogCapture log;
-        EXPECT_FALSE(InitExtensionUnit(nullptr));
+        EXPECT_FALSE(InitExtensionUnit(DefaultCamera(), nullptr));
         EXPECT_TRUE(log.Lines().empty());
     }
     {

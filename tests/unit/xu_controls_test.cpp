@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "camera.h"
 #include "log_capture.h"
 #include "xu_command_table.h"
 #include "xu_engine_fixture.h"
@@ -140,7 +141,7 @@ TEST_P(XuRowTest, AStatusOtherThanOneFails)
     for (BYTE status : {BYTE{0}, BYTE{2}, BYTE{0xFF}}) {
         SCOPED_TRACE(status);
         AnswerWithStatus(c.statusAt, status);
-        std::memcpy(g_xuBuffer, previous, sizeof(previous));
+        std::memcpy(DefaultCamera().xuBuffer, previous, sizeof(previous));
         LogCapture log;
         uint32_t outputs[5] = {};
 
@@ -161,7 +162,7 @@ TEST_P(XuRowTest, AStatusOtherThanOneFails)
 
 TEST_P(XuRowTest, NoDeviceGivesMinus2AndSendsNothing)
 {
-    g_bDeviceOpen = false;
+    DefaultCamera().bDeviceOpen = false;
     uint32_t outputs[5] = {};
     EXPECT_EQ(Call(outputs), UVCCAM_NO_DEVICE);
     EXPECT_TRUE(node.Calls().empty());
@@ -171,7 +172,7 @@ TEST_P(XuRowTest, NoDeviceGivesMinus2AndSendsNothing)
 
 TEST_P(XuRowTest, AClosedChannelFailsWithItsLine)
 {
-    g_pKsControl.Reset();
+    DefaultCamera().pKsControl.Reset();
     LogCapture log;
     uint32_t outputs[5] = {};
 
@@ -257,7 +258,7 @@ TEST_P(XuRowTest, AnExceptionEndsWhereTheRowCatchesIt)
 TEST_P(XuGetterTest, ANullOutputGivesMinus1BeforeAnythingElse)
 {
     for (bool open : {true, false}) {
-        g_bDeviceOpen = open;
+        DefaultCamera().bDeviceOpen = open;
         for (int nullAt = 0; nullAt < Case().outputCount; ++nullAt) {
             SCOPED_TRACE(nullAt);
             LogCapture log;

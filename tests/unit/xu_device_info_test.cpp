@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "camera.h"
 #include "log_capture.h"
 #include "uvccam.h"
 #include "xu_engine_fixture.h"
@@ -57,7 +58,7 @@ TEST_F(XuDeviceInfoTest, TheFirmwareVersionIsOneGetIntoABufferOfItsOwn)
     EXPECT_EQ(calls[0].property.Property.Id, 1u);
     EXPECT_EQ(calls[0].property.NodeId, kNodeId);
     EXPECT_EQ(Bytes(calls[0].request), std::vector<BYTE>(32, 0));
-    EXPECT_EQ(std::vector<BYTE>(g_xuBuffer, g_xuBuffer + 32), Previous(previous));
+    EXPECT_EQ(std::vector<BYTE>(DefaultCamera().xuBuffer, DefaultCamera().xuBuffer + 32), Previous(previous));
     const std::vector<std::wstring> expected = {
         L"GetFirmwareVersion ++...\r\n",
         L"\r\n",
@@ -93,11 +94,11 @@ TEST_F(XuDeviceInfoTest, FirmwareVersionFailuresLeaveTheRecordAlone)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        g_bDeviceOpen = c.open;
+        DefaultCamera().bDeviceOpen = c.open;
         if (c.channel)
-            g_pKsControl = static_cast<IKsControl *>(&node);
+            DefaultCamera().pKsControl = static_cast<IKsControl *>(&node);
         else
-            g_pKsControl.Reset();
+            DefaultCamera().pKsControl.Reset();
         node.results = {c.result};
         FirmwareVersion record = kUntouched;
         LogCapture log;
@@ -114,7 +115,7 @@ TEST_F(XuDeviceInfoTest, FirmwareVersionFailuresLeaveTheRecordAlone)
 TEST_F(XuDeviceInfoTest, ANullFirmwareRecordIsRefusedEvenWithoutADevice)
 {
     for (bool open : {true, false}) {
-        g_bDeviceOpen = open;
+        DefaultCamera().bDeviceOpen = open;
         LogCapture log;
         EXPECT_EQ(GetFirmwareVersion(nullptr), UVCCAM_FAILED);
         EXPECT_EQ(log.Lines(), (std::vector<std::wstring>{L"GetFirmwareVersion ++...\r\n", L"\r\n",
@@ -182,13 +183,13 @@ TEST_F(XuDeviceInfoTest, AnyFailedExchangeLeavesTheIdentifierBufferAlone)
 TEST_F(XuDeviceInfoTest, TheUniqueIdentifierWithoutBufferDeviceOrChannel)
 {
     wchar_t text[UVCCAM_UNIQUE_ID_BUFFER] = L"untouched";
-    g_bDeviceOpen = false;
+    DefaultCamera().bDeviceOpen = false;
     EXPECT_EQ(GetUniqueID(nullptr), UVCCAM_FAILED);
     EXPECT_EQ(GetUniqueID(text), UVCCAM_NO_DEVICE);
     EXPECT_TRUE(node.Calls().empty());
 
-    g_bDeviceOpen = true;
-    g_pKsControl.Reset();
+    DefaultCamera().bDeviceOpen = true;
+    DefaultCamera().pKsControl.Reset();
     LogCapture log;
     EXPECT_EQ(GetUniqueID(text), UVCCAM_FAILED);
     EXPECT_EQ(log.Count(L"SetVideoControlTRV :: g_pKsControl is invalid 0\n"), 1u);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "camera.h"
 #include "library_state.h"
 #include "xu_channel.h"
 #include "xu_fakes.h"
@@ -17,12 +18,12 @@ protected:
 
     void SetUp() override
     {
-        g_pKsControl = static_cast<IKsControl *>(&node);
-        g_xuNodeId = kNodeId;
-        g_bDeviceOpen = true;
+        DefaultCamera().pKsControl = static_cast<IKsControl *>(&node);
+        DefaultCamera().xuNodeId = kNodeId;
+        DefaultCamera().bDeviceOpen = true;
         for (size_t i = 0; i < 32; ++i)
             previous[i] = static_cast<BYTE>(0x40 + i);
-        std::memcpy(g_xuBuffer, previous, sizeof(previous));
+        std::memcpy(DefaultCamera().xuBuffer, previous, sizeof(previous));
         ResetReply();
     }
 
@@ -36,10 +37,10 @@ protected:
 
     void TearDown() override
     {
-        g_pKsControl.Reset();
-        g_pUnkOuter.Reset();
-        g_bDeviceOpen = false;
-        g_xuNodeId = 0;
+        DefaultCamera().pKsControl.Reset();
+        DefaultCamera().pUnkOuter.Reset();
+        DefaultCamera().bDeviceOpen = false;
+        DefaultCamera().xuNodeId = 0;
         EXPECT_EQ(node.refs, 0) << "the channel kept a reference of the node";
     }
 

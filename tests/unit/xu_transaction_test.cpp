@@ -6,6 +6,7 @@
 #include <thread>
 #include <utility>
 
+#include "camera.h"
 #include "api_lock.h"
 #include "log_capture.h"
 #include "uvccam.h"
@@ -57,7 +58,7 @@ TEST_F(XuTransactionTest, TheGenericFormsSendTheirBytesAndLogTheReply)
         LogCapture log;
         std::vector<uint32_t> outputs(form.outputs, 0);
 
-        EXPECT_EQ(RunXuCommand(form.command, form.sent, outputs), XuOutcome::Succeeded);
+        EXPECT_EQ(RunXuCommand(DefaultCamera(), form.command, form.sent, outputs), XuOutcome::Succeeded);
 
         const std::vector<XuCall> calls = node.Calls();
         ASSERT_EQ(calls.size(), 2u);
@@ -127,7 +128,7 @@ TEST_F(XuTransactionTest, TheFrameRateReadLogsReplyBytesZeroAndOneAndItsSecondVa
 TEST_F(XuTransactionTest, TheFrameRateReadLogsItsReplyLineAlsoWhenTheGetFails)
 {
     node.results = {S_OK, E_FAIL};
-    g_xuBuffer[0] = 0x12; // no clearing, and no reply: the line shows the request's bytes
+    DefaultCamera().xuBuffer[0] = 0x12; // no clearing, and no reply: the line shows the request's bytes
     uint8_t first = 9;
     uint8_t second = 9;
     LogCapture log;
