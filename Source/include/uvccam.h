@@ -661,8 +661,9 @@ UVCCAM_API int32_t UVCCAM_CALL GetOrlaCamBurstLength(uint8_t *length);
  * thread. No callback of a handle runs under a lock of the library's, so a callback may call any
  * export; none must wait for a thread that calls the same handle. After the removal of its camera
  * the handle's host hears status 2, then the camera is closed on the thread that opened it (as
- * the flat API's is) or, when that thread has no library window or does not handle its messages,
- * marked closed and released by that thread's next call. */
+ * the flat API's is) or, when that thread has no library window or does not handle its messages
+ * within 2 s, marked closed and released by that thread's next call or by CloseCamera. A
+ * handle opened without a window streams while it has a frames subscription. */
 typedef struct UvccamCamera *CameraHandle;
 
 enum {

@@ -17,11 +17,12 @@
 // - StillCaptured and StatusChanged are raised through the SynchronizationContext of the thread
 //   that called Open: on the UI thread of a Windows Forms or WPF program, so handlers may touch
 //   its controls. Without a context (a console program) they are raised on the library's thread
-//   that delivered them: a still on the capture graph's streaming thread (whose handler must not
-//   stop the preview, change the format or close the camera: those calls wait for that thread),
-//   a status on the host window's thread.
-// - The library drives one camera per process, through one host window: one Camera is open at a
-//   time. Open, the preview, the formats and Dispose belong to the thread that called Open (the
+//   that delivered them: a still on the library's delivery thread (a handler that stops the
+//   preview, changes the format or closes the camera there has that work handed to the thread
+//   that opened it), a status on the host window's thread.
+// - This class drives the library's flat API, which drives one camera per process through one
+//   host window: one Camera is open at a time (several cameras at once: the camera handle exports
+//   of UvcCam.cs, NativeMethods.OpenCamera and the Camera... calls). Open, the preview, the formats and Dispose belong to the thread that called Open (the
 //   thread of the host window, an STA thread); the controls may be used from any thread.
 // - Dispose stops the preview and closes the camera; it leaves the library itself initialised,
 //   so a later Camera opens again.
