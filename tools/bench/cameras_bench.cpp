@@ -162,9 +162,10 @@ int main(int argc, char **argv)
 
     // The sensor's start-up delay stays as the virtual camera has it (a real sensor's start).
     HWND windows[2];
-    for (HWND &window : windows)
-        window = CreateWindowExW(0, L"STATIC", L"cameras_bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                                 0, 0, 320, 240, nullptr, nullptr, nullptr, nullptr);
+    for (int i = 0; i < 2; ++i) // side by side, for a look at both previews
+        windows[i] = CreateWindowExW(0, L"STATIC", L"cameras_bench",
+                                     WS_OVERLAPPEDWINDOW | WS_VISIBLE, 340 * i, 0, 320, 240,
+                                     nullptr, nullptr, nullptr, nullptr);
     for (const bool kept : {false, true}) {
         // InitializeDShow keeps the renderers' presenters (one per camera that renders).
         if (kept && InitializeDShow(windows[0], IgnoreStatus, IgnoreStill) != UVCCAM_OK) {
