@@ -60,7 +60,8 @@ struct Camera {
     // Tells the host a status of its own making (3, 4), inside the export that causes it: the
     // flat API's status callback at once; a handle's once its lock is given back.
     void NotifyStatus(int32_t status);
-    // A handle's host (the flat API's is library-wide, see above).
+    // A handle's host (the flat API's is library-wide, see above): set before the camera is
+    // registered, never changed after.
     HWND window = nullptr;
     CameraStatusCallback statusCallback = nullptr;
     CameraStillCallback stillCallback = nullptr;

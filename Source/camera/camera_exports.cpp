@@ -60,7 +60,13 @@ int32_t Open(const char *devicePath, HWND window, CameraStatusCallback statusCal
     wchar_t path[kPathChars] = {};
     GetDevicePathForMoniker(device.Get(), path);
 
-    const std::shared_ptr<Camera> camera = AddCamera();
+    const std::shared_ptr<Camera> camera = AddCamera([&](Camera &made) {
+        made.window = window;
+        made.statusCallback = statusCallback;
+        made.stillCallback = stillCallback;
+        made.context = context;
+        made.ownStillCallback.SetHandleTarget(made.handle, stillCallback, context);
+    });
     if (!ReserveDevicePath(*camera, path)) {
         RemoveCamera(camera->handle);
         leave();
@@ -68,11 +74,6 @@ int32_t Open(const char *devicePath, HWND window, CameraStatusCallback statusCal
     }
     const int32_t result = GuardedCallOn(camera->lock, L"Exception OpenCamera...\r\n",
                                          UVCCAM_FAILED, [&]() -> int32_t {
-        camera->window = window;
-        camera->statusCallback = statusCallback;
-        camera->stillCallback = stillCallback;
-        camera->context = context;
-        camera->ownStillCallback.SetHandleTarget(camera->handle, stillCallback, context);
         if (InitDShow(*camera, device.Get()) != 0)
             return Failed(UVCCAM_FAILED, "OpenCamera", Failure::CameraOpen);
         camera->apartmentThread = entered ? GetCurrentThreadId() : 0;

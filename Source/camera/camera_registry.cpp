@@ -50,11 +50,14 @@ std::shared_ptr<Camera> FindCamera(CameraHandle handle)
     return found == registry.cameras.end() ? nullptr : found->second;
 }
 
-std::shared_ptr<Camera> AddCamera()
+std::shared_ptr<Camera> AddCamera(const std::function<void(Camera &)> &prepare)
 {
     Registry &registry = TheRegistry();
-    std::lock_guard<std::mutex> guard(registry.lock);
-    const uintptr_t handle = ++registry.lastHandle;
+    uintptr_t handle = 0;
+    {
+        std::lock_guard<std::mutex> guard(registry.lock);
+        handle = ++registry.lastHandle;
+    }
     // Each handle's camera has a lock of its own, never freed before the camera.
     struct Owned {
         std::recursive_mutex lock;
@@ -63,6 +66,8 @@ std::shared_ptr<Camera> AddCamera()
     };
     auto owned = std::make_shared<Owned>(reinterpret_cast<CameraHandle>(handle));
     std::shared_ptr<Camera> camera(owned, &owned->camera);
+    prepare(*camera);
+    std::lock_guard<std::mutex> guard(registry.lock);
     registry.cameras.emplace(handle, camera);
     return camera;
 }

@@ -13,9 +13,10 @@
 // keeps the camera alive while a call works on it, also when another thread closes the handle.
 std::shared_ptr<Camera> FindCamera(CameraHandle handle);
 
-// Gives a new camera its handle and keeps it; RemoveCamera forgets it (it lives on while calls
-// still hold it).
-std::shared_ptr<Camera> AddCamera();
+// Gives a new camera its handle, has prepare fill in what other threads read of it without its
+// lock (its host: window, callbacks, context), and only then keeps it where they find it.
+// RemoveCamera forgets it (it lives on while calls still hold it).
+std::shared_ptr<Camera> AddCamera(const std::function<void(Camera &)> &prepare);
 void RemoveCamera(CameraHandle handle);
 
 // Every camera now, the flat API's first.
