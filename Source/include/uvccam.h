@@ -320,7 +320,9 @@ UVCCAM_API int32_t UVCCAM_CALL InitializeDShow(HWND hostWindow, DeviceStatusCall
  * has not registered yet), lets go of the video renderer's device kept between opens (after the
  * one being made ahead, if any, is done) and leaves COM on the calling thread. Does not close an
  * open device (call DeinitializeDevice first, or its device goes at its close); the window stays
- * subclassed. 0; -1 on an internal failure.
+ * subclassed. 0; -1 on an internal failure. The notifications end for camera handles too: a host
+ * that drives handle cameras beside the flat API's calls it once it needs no more arrivals and
+ * removals.
  * Inside the FrameCallback: see Threads above. */
 UVCCAM_API int32_t UVCCAM_CALL DeinitializeDShow(void);
 
