@@ -32,8 +32,12 @@ int32_t HandleCall(CameraHandle handle, const char *exportName, const wchar_t *e
                                                        [handle] { return FindCamera(handle); });
     if (camera == nullptr)
         return Failed(UVCCAM_BAD_HANDLE, exportName, Failure::BadHandle);
-    return GuardedCallOn(camera->lock, exceptionText, UVCCAM_FAILED,
-                         [&]() -> int32_t { return body(*camera); });
+    return GuardedCallOn(camera->lock, exceptionText, UVCCAM_FAILED, [&]() -> int32_t {
+        // Closed by another thread while this call waited for the camera.
+        if (FindCamera(handle) == nullptr)
+            return Failed(UVCCAM_BAD_HANDLE, exportName, Failure::BadHandle);
+        return body(*camera);
+    });
 }
 
 // Whether this thread entered an apartment the camera's close must leave: a single-threaded one

@@ -257,6 +257,28 @@ TEST_F(CameraHandles, ACallOnOneCameraDoesNotWaitForAnotherCamerasCall)
         EXPECT_EQ(close(handle), UVCCAM_OK);
 }
 
+// Two threads close one handle while a third's call holds the camera: one close closes it, the
+// other finds the handle gone once it gets the camera.
+TEST_F(CameraHandles, ACloseThatWaitedForTheCameraFindsItClosed)
+{
+    Rig rig = OpenRig(1);
+    const CameraHandle camera = rig.handles[0];
+    EXPECT_EQ(start(camera), UVCCAM_OK);
+    EXPECT_TRUE(AllStreaming(rig));
+    ASSERT_EQ(VcamHoldNextStop(rig.devices[0].id, 1000), 0);
+    std::thread holder([&] { EXPECT_EQ(stop(camera), UVCCAM_OK); });
+    Sleep(200);
+    std::atomic<int32_t> answers[2] = {1, 1};
+    std::thread first([&] { answers[0] = close(camera); });
+    std::thread second([&] { answers[1] = close(camera); });
+    holder.join();
+    first.join();
+    second.join();
+    std::vector<int32_t> got{answers[0].load(), answers[1].load()};
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (std::vector<int32_t>{UVCCAM_BAD_HANDLE, UVCCAM_OK}));
+}
+
 TEST_F(CameraHandles, ACameraClosedInsideItsOwnStillCallback)
 {
     Rig rig = OpenRig(2);
