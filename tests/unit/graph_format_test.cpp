@@ -252,16 +252,16 @@ protected:
         EXPECT_EQ(moniker.refs, 0);
     }
 
-    static void ReleaseGraphObjects(Camera &)
+    static void ReleaseGraphObjects(Camera &camera)
     {
-        DefaultCamera().pBuilder.Reset();
-        DefaultCamera().pGraph.Reset();
-        DefaultCamera().pCaptureFilter.Reset();
-        DefaultCamera().pGrabberFilter.Reset();
-        DefaultCamera().pNullRenderer.Reset();
-        DefaultCamera().pVideoRenderer.Reset();
-        DefaultCamera().pVSC.Reset();
-        DefaultCamera().pSSC.Reset();
+        camera.pBuilder.Reset();
+        camera.pGraph.Reset();
+        camera.pCaptureFilter.Reset();
+        camera.pGrabberFilter.Reset();
+        camera.pNullRenderer.Reset();
+        camera.pVideoRenderer.Reset();
+        camera.pVSC.Reset();
+        camera.pSSC.Reset();
     }
 
     static HRESULT CreateFake(REFCLSID clsid, DWORD, REFIID iid, void **object)
