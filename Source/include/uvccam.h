@@ -63,9 +63,10 @@
  * DeinitializeDShow: after InitializeDShow, the first listing that finds a supported camera, or its
  * arrival, starts one short-lived thread of the library's that makes it ahead of the open (it
  * calls none of the host's callbacks, the log callback included: it writes no debugger output),
- * and an InitializeDevice that comes meanwhile waits for it. Kept while no camera is open, it holds a few megabytes and, under Wine, one
- * thread of Direct3D's (measured there: 4 MB and one thread, besides Media Foundation's and
- * Direct3D's DLLs, which stay loaded once loaded, as after any open).
+ * and an InitializeDevice that comes meanwhile waits for it. Kept while no camera is open, it
+ * holds a few megabytes and, under Wine, one thread of Direct3D's (measured there: 4 MB and one
+ * thread, besides Media Foundation's and Direct3D's DLLs, which stay loaded once loaded, as after
+ * any open).
  *
  * Floating point: every export leaves the calling thread's x87 control word (precision, rounding,
  * exception masks), its x87 exception flags and its SSE control and status register as it found

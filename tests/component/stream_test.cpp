@@ -6,7 +6,6 @@
 #include <dshow.h>
 
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "image_property_record.h"
 #include "library_state.h"
 #include "log_capture.h"
+#include "still_recorder.h"
 #include "uvccam.h"
 #include "vcam_fixture.h"
 
@@ -24,25 +24,6 @@ namespace {
 
 std::vector<int32_t> g_statuses;
 void __cdecl RecordStatus(int32_t *status) { g_statuses.push_back(*status); }
-
-// Stills arrive on the still branch's streaming thread.
-std::mutex g_stillsLock;
-std::vector<std::vector<unsigned char>> g_stills;
-void __cdecl RecordStill(unsigned char *image, int32_t *length)
-{
-    std::lock_guard<std::mutex> lock(g_stillsLock);
-    g_stills.emplace_back(image, image + *length);
-}
-size_t StillCount()
-{
-    std::lock_guard<std::mutex> lock(g_stillsLock);
-    return g_stills.size();
-}
-std::vector<unsigned char> Still(size_t i)
-{
-    std::lock_guard<std::mutex> lock(g_stillsLock);
-    return g_stills.at(i);
-}
 
 bool IsJpeg(const std::vector<unsigned char> &image)
 {
@@ -137,11 +118,8 @@ protected:
     void SetUp() override
     {
         g_statuses.clear();
-        {
-            std::lock_guard<std::mutex> lock(g_stillsLock);
-            g_stills.clear();
-        }
-        ASSERT_EQ(InitializeDShow(window.Handle(), RecordStatus, RecordStill), 0);
+        stills::Clear();
+        ASSERT_EQ(InitializeDShow(window.Handle(), RecordStatus, stills::Record), 0);
     }
     void TearDown() override
     {
@@ -166,8 +144,8 @@ protected:
     // renderer does not connect, and the Smart Tee then refuses the capture pin's frames.)
     bool TakesAStill()
     {
-        const size_t before = StillCount();
-        return CaptureStillFrame() == 0 && PumpUntil([&] { return StillCount() > before; });
+        const size_t before = stills::Count();
+        return CaptureStillFrame() == 0 && PumpUntil([&] { return stills::Count() > before; });
     }
 
     VcamDevices devices;
@@ -350,13 +328,13 @@ TEST_F(Stream, TwoTriggersGiveTwoJpegStills)
     Preview(camera);
     for (size_t n = 1; n <= 2; ++n) {
         EXPECT_EQ(CaptureStillFrame(), 0);
-        ASSERT_TRUE(PumpUntil([&] { return StillCount() >= n; })) << "still " << n;
-        EXPECT_TRUE(IsJpeg(Still(n - 1))) << "still " << n;
+        ASSERT_TRUE(PumpUntil([&] { return stills::Count() >= n; })) << "still " << n;
+        EXPECT_TRUE(IsJpeg(stills::At(n - 1))) << "still " << n;
     }
     // The virtual camera counts a still once its delivery has returned, after the host's callback.
     EXPECT_TRUE(PumpUntil([&] { return camera.FramesDelivered(VCAM_PIN_STILL) >= 2; }));
     EXPECT_EQ(camera.FramesDelivered(VCAM_PIN_STILL), 2);
-    EXPECT_EQ(StillCount(), 2u);
+    EXPECT_EQ(stills::Count(), 2u);
 }
 
 TEST_F(Stream, AStillInTheSelectedStillFormat)
@@ -367,11 +345,11 @@ TEST_F(Stream, AStillInTheSelectedStillFormat)
     ASSERT_EQ(SetImageProperty(1, &wanted), 0);
     EXPECT_EQ(Current(1), (Listed{"YUY2", 640, 480, 15}));
     EXPECT_EQ(CaptureStillFrame(), 0);
-    ASSERT_TRUE(PumpUntil([&] { return StillCount() >= 1; }));
-    EXPECT_EQ(Still(0).size(), 640u * 480u * 2u);
+    ASSERT_TRUE(PumpUntil([&] { return stills::Count() >= 1; }));
+    EXPECT_EQ(stills::At(0).size(), 640u * 480u * 2u);
     // The rebuilt graph takes stills again and again.
     EXPECT_EQ(CaptureStillFrame(), 0);
-    EXPECT_TRUE(PumpUntil([&] { return StillCount() >= 2; }));
+    EXPECT_TRUE(PumpUntil([&] { return stills::Count() >= 2; }));
 }
 
 TEST_F(Stream, ARefusedTriggerIsLoggedAndAnsweredWithZero)
@@ -394,7 +372,7 @@ TEST_F(Stream, ACameraWithoutAStillPinHasNoStillFormatsOrStills)
     // The graph streams on meanwhile: a still, had one been taken, would have come by now.
     const LONG frames = camera.FramesDelivered(VCAM_PIN_CAPTURE);
     ASSERT_TRUE(PumpUntil([&] { return camera.FramesDelivered(VCAM_PIN_CAPTURE) >= frames + 5; }));
-    EXPECT_EQ(StillCount(), 0u); // no frame callback ever
+    EXPECT_EQ(stills::Count(), 0u); // no frame callback ever
     EXPECT_EQ(List(1), std::vector<Listed>{});
     ImageProperty record = Blank();
     EXPECT_EQ(GetCurrentImageProperty(1, &record), -1);

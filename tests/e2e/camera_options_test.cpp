@@ -6,12 +6,12 @@
 #include <windows.h>
 
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "host_window.h"
 #include "image_property_record.h"
+#include "still_recorder.h"
 #include "uvccam_dll.h"
 #include "vcam_fixture.h"
 
@@ -19,25 +19,6 @@ namespace {
 
 std::vector<int32_t> g_statuses;
 void __cdecl RecordStatus(int32_t *status) { g_statuses.push_back(*status); }
-
-// Stills arrive on a delivery thread of the library's.
-std::mutex g_stillsLock;
-std::vector<std::vector<unsigned char>> g_stills;
-void __cdecl RecordStill(unsigned char *image, int32_t *length)
-{
-    std::lock_guard<std::mutex> lock(g_stillsLock);
-    g_stills.emplace_back(image, image + *length);
-}
-size_t StillCount()
-{
-    std::lock_guard<std::mutex> lock(g_stillsLock);
-    return g_stills.size();
-}
-std::vector<unsigned char> Still(size_t i)
-{
-    std::lock_guard<std::mutex> lock(g_stillsLock);
-    return g_stills.at(i);
-}
 
 std::string Narrow(const std::wstring &text) { return std::string(text.begin(), text.end()); }
 
@@ -110,11 +91,8 @@ protected:
     void SetUp() override
     {
         g_statuses.clear();
-        {
-            std::lock_guard<std::mutex> lock(g_stillsLock);
-            g_stills.clear();
-        }
-        ASSERT_EQ(UVCCAM_FN(dll, InitializeDShow)(window.Handle(), RecordStatus, RecordStill), 0);
+        stills::Clear();
+        ASSERT_EQ(UVCCAM_FN(dll, InitializeDShow)(window.Handle(), RecordStatus, stills::Record), 0);
     }
     void TearDown() override { UVCCAM_FN(dll, DeinitializeDevice)(); }
 
@@ -213,8 +191,8 @@ TEST_F(CameraOptions, ACameraThatAlsoOffersVideoInfo2TypesListsAndSelectsItsVide
     EXPECT_EQ(UVCCAM_FN(dll, SetImageProperty)(1, &yuy2), 0);
     EXPECT_EQ(Current(1), (Listed{"YUY2", 640, 480, 15}));
     ASSERT_EQ(UVCCAM_FN(dll, CaptureStillFrame)(), 0);
-    ASSERT_TRUE(PumpUntil([] { return StillCount() >= 1; }));
-    EXPECT_EQ(Still(0).size(), 640u * 480u * 2u);
+    ASSERT_TRUE(PumpUntil([] { return stills::Count() >= 1; }));
+    EXPECT_EQ(stills::At(0).size(), 640u * 480u * 2u);
     EXPECT_EQ(g_statuses, (std::vector<int32_t>{3, 4, 3, 4, 3}));
 }
 
@@ -228,10 +206,10 @@ TEST_F(CameraOptions, AnMjpgStillWithoutHuffmanTablesReachesTheHostAsTheCameraSe
     ASSERT_EQ(Open(camera), -1);
     ASSERT_EQ(UVCCAM_FN(dll, StartPreview)(), 0);
     ASSERT_EQ(UVCCAM_FN(dll, CaptureStillFrame)(), 0);
-    ASSERT_TRUE(PumpUntil([] { return StillCount() >= 1; }));
+    ASSERT_TRUE(PumpUntil([] { return stills::Count() >= 1; }));
     // The camera counts the still once its delivery returned, after the library took its copy.
     ASSERT_TRUE(PumpUntil([&] { return camera.FramesDelivered(VCAM_PIN_STILL) >= 1; }));
-    const std::vector<unsigned char> got = Still(0);
+    const std::vector<unsigned char> got = stills::At(0);
     std::vector<unsigned char> sent(got.size() + 1);
     ASSERT_EQ(VcamCopyLastStill(camera.id, sent.data(), static_cast<int>(sent.size())),
               static_cast<int>(got.size()));

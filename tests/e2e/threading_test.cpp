@@ -103,6 +103,13 @@ protected:
     {
         return UVCCAM_FN(dll, InitializeDevice)(Narrow(camera.path).c_str());
     }
+    // The library made again with this still callback, and the camera opened and previewed.
+    void PreviewWithStillCallback(const VcamDevice &camera, FrameCallback onStill)
+    {
+        ASSERT_EQ(UVCCAM_FN(dll, InitializeDShow)(window.Handle(), RecordStatus, onStill), 0);
+        ASSERT_EQ(Open(camera), -1);
+        ASSERT_EQ(UVCCAM_FN(dll, StartPreview)(), 0);
+    }
     // No camera is open: a control read answers -2.
     bool Closed()
     {
@@ -343,11 +350,7 @@ TEST_F(Threading, ACallInsideTheFrameCallbackWhileTheHostStopsTheGraphWaitsForTh
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(UVCCAM_FN(dll, InitializeDShow)(window.Handle(), RecordStatus,
-                                                  ReadVendorControlAfterAWhile),
-                  0);
-        ASSERT_EQ(Open(camera), -1);
-        ASSERT_EQ(UVCCAM_FN(dll, StartPreview)(), 0);
+        ASSERT_NO_FATAL_FAILURE(PreviewWithStillCallback(camera, ReadVendorControlAfterAWhile));
         ASSERT_EQ(UVCCAM_FN(dll, GetCurrentImageProperty)(0, &format), 0);
         g_callbackBegan = false;
         g_callbackDone = false;
@@ -378,11 +381,7 @@ TEST_F(Threading, ACallInsideTheFrameCallbackWhileTheHostStopsTheGraphWaitsForTh
 TEST_F(Threading, AStatusThatComesWhileHandedWorkRunsIsDeliveredAfterIt)
 {
     const VcamDevice camera = devices.Add(VCAM_MODEL_SUPPORTED);
-    ASSERT_EQ(UVCCAM_FN(dll, InitializeDShow)(window.Handle(), RecordStatus,
-                                              CallInsideFrameCallback),
-              0);
-    ASSERT_EQ(Open(camera), -1);
-    ASSERT_EQ(UVCCAM_FN(dll, StartPreview)(), 0);
+    ASSERT_NO_FATAL_FAILURE(PreviewWithStillCallback(camera, CallInsideFrameCallback));
     g_heard.clear();
     g_stills = 0;
     g_insideFrameCallback = [&] { return UVCCAM_FN(dll, StopPreview)(); };
@@ -437,11 +436,7 @@ TEST_F(Threading, AHeldStatusReachesAProcedureAboveTheLibrarysOnce)
 TEST_F(Threading, HandedWorkOfAClosedCameraNeverRunsOnTheNextOne)
 {
     const VcamDevice camera = devices.Add(VCAM_MODEL_SUPPORTED);
-    ASSERT_EQ(UVCCAM_FN(dll, InitializeDShow)(window.Handle(), RecordStatus,
-                                              CallInsideFrameCallback),
-              0);
-    ASSERT_EQ(Open(camera), -1);
-    ASSERT_EQ(UVCCAM_FN(dll, StartPreview)(), 0);
+    ASSERT_NO_FATAL_FAILURE(PreviewWithStillCallback(camera, CallInsideFrameCallback));
     g_stills = 0;
     g_insideFrameCallback = [&] { return UVCCAM_FN(dll, StopPreview)(); };
     ASSERT_EQ(UVCCAM_FN(dll, CaptureStillFrame)(), 0);
@@ -544,11 +539,7 @@ TEST_F(Threading, GraphExportsCalledInsideTheFrameCallbackAnswerAtOnceAndRunAfte
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(UVCCAM_FN(dll, InitializeDShow)(window.Handle(), RecordStatus,
-                                                  CallInsideFrameCallback),
-                  0);
-        ASSERT_EQ(Open(camera), -1);
-        ASSERT_EQ(UVCCAM_FN(dll, StartPreview)(), 0);
+        ASSERT_NO_FATAL_FAILURE(PreviewWithStillCallback(camera, CallInsideFrameCallback));
         ASSERT_EQ(UVCCAM_FN(dll, GetCurrentImageProperty)(0, &format), 0);
         g_heard.clear();
         g_stills = 0;

@@ -2,16 +2,6 @@
 
 #include "host_window.h"
 
-STDMETHODIMP SampleLog::QueryInterface(REFIID iid, void **object)
-{
-    if (iid == IID_IUnknown || iid == __uuidof(ISampleGrabberCB)) {
-        *object = static_cast<ISampleGrabberCB *>(this);
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
 STDMETHODIMP SampleLog::SampleCB(double, IMediaSample *sample)
 {
     GrabbedSample grabbed;

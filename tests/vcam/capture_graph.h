@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "com_helpers.h"
+#include "kept_grabber_callback.h"
 #include "vcam_fixture.h"
 
 // A sample as the grabber handed it over.
@@ -23,14 +24,9 @@ struct GrabbedSample {
 };
 
 // The grabber's callback: keeps the first and the last sample.
-class SampleLog : public ISampleGrabberCB {
+class SampleLog : public KeptGrabberCallback {
 public:
-    STDMETHODIMP QueryInterface(REFIID iid, void **object) override;
-    // A member of the graph's owner: the grabber's references do not own it.
-    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-    STDMETHODIMP_(ULONG) Release() override { return 1; }
     STDMETHODIMP SampleCB(double, IMediaSample *sample) override;
-    STDMETHODIMP BufferCB(double, BYTE *, long) override { return E_NOTIMPL; }
 
     int Count() const { return count_.load(); }
     GrabbedSample First();

@@ -14,27 +14,15 @@
 
 #include "com_helpers.h"
 #include "host_window.h"
+#include "kept_grabber_callback.h"
 #include "test_output.h"
 #include "vcam_test.h"
 
 namespace {
 
 // The host's side of the still branch: keeps what BufferCB hands over.
-class StillCatcher : public ISampleGrabberCB {
+class StillCatcher : public KeptGrabberCallback {
 public:
-    STDMETHODIMP QueryInterface(REFIID iid, void **object) override
-    {
-        if (iid == IID_IUnknown || iid == __uuidof(ISampleGrabberCB)) {
-            *object = static_cast<ISampleGrabberCB *>(this);
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    // A stack object of the test: the grabber's references do not own it.
-    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-    STDMETHODIMP_(ULONG) Release() override { return 1; }
-    STDMETHODIMP SampleCB(double, IMediaSample *) override { return E_NOTIMPL; }
     STDMETHODIMP BufferCB(double, BYTE *buffer, long length) override
     {
         std::lock_guard<std::mutex> lock(mutex_);

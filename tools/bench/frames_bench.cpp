@@ -28,6 +28,7 @@
 #include "platform_extras.h"
 #include "bench_camera.h"
 #include "bench_timing.h"
+#include "kept_grabber_callback.h"
 #include "uvccam.h"
 #include "vcam_control.h"
 
@@ -153,18 +154,8 @@ bool BenchLibrary(const std::string &path, int device, const Mode &mode, bool su
 
 // The host's callback of the hand-written graph, on the streaming thread: the same bookkeeping as
 // the library's host, with the arrival taken as the call itself.
-class HandCallback final : public ISampleGrabberCB {
+class HandCallback final : public KeptGrabberCallback {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **object) override
-    {
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_ISampleGrabberCB)) {
-            *object = static_cast<ISampleGrabberCB *>(this);
-            return S_OK;
-        }
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
     HRESULT STDMETHODCALLTYPE SampleCB(double, IMediaSample *sample) override
     {
         BYTE *data = nullptr;
@@ -174,7 +165,6 @@ public:
         g_seen.latencyUs.push_back(0);
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE BufferCB(double, BYTE *, long) override { return E_NOTIMPL; }
 };
 HandCallback g_handCallback;
 

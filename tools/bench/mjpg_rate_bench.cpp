@@ -25,6 +25,7 @@
 #include "bench_camera.h"
 #include "bench_timing.h"
 #include "com_holders.h"
+#include "kept_grabber_callback.h"
 #include "platform_extras.h"
 #include "vcam_control.h"
 
@@ -37,20 +38,8 @@ struct Arrival {
 };
 
 // The samples in the order they came.
-class Stamps : public ISampleGrabberCB {
+class Stamps : public KeptGrabberCallback {
 public:
-    STDMETHODIMP QueryInterface(REFIID iid, void **object) override
-    {
-        if (iid == IID_IUnknown || iid == __uuidof(ISampleGrabberCB)) {
-            *object = static_cast<ISampleGrabberCB *>(this);
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    // A local of the benchmark: the grabber's references do not own it.
-    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-    STDMETHODIMP_(ULONG) Release() override { return 1; }
     STDMETHODIMP SampleCB(double, IMediaSample *sample) override
     {
         const int64_t now = NowTicks();
@@ -61,7 +50,6 @@ public:
         stamps_.push_back({start, TicksToUs(now) * 10});
         return S_OK;
     }
-    STDMETHODIMP BufferCB(double, BYTE *, long) override { return E_NOTIMPL; }
     std::vector<Arrival> Take()
     {
         std::lock_guard<std::mutex> lock(mutex_);

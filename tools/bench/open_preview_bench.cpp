@@ -36,6 +36,7 @@
 #include <initguid.h>
 
 #include "platform_extras.h"
+#include "bench_camera.h"
 #include "bench_timing.h"
 #include "handle_census.h"
 #include "uvccam.h"
@@ -267,23 +268,7 @@ struct HandGraph {
 
     bool Build(HWND window, const std::wstring &path)
     {
-        ComPtr<ICreateDevEnum> devices;
-        ComPtr<IEnumMoniker> monikers;
-        CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&devices));
-        if (devices->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, &monikers, 0) != S_OK)
-            return false;
-        ComPtr<IMoniker> moniker, chosen;
-        while (monikers->Next(1, &moniker, nullptr) == S_OK) {
-            ComPtr<IPropertyBag> bag;
-            moniker->BindToStorage(nullptr, nullptr, IID_PPV_ARGS(&bag));
-            VARIANT value;
-            VariantInit(&value);
-            value.vt = VT_BSTR;
-            if (bag && SUCCEEDED(bag->Read(L"DevicePath", &value, nullptr)) && path == value.bstrVal)
-                chosen = moniker;
-            VariantClear(&value);
-            moniker.Reset();
-        }
+        const ComPtr<IMoniker> chosen = CameraMoniker(path);
         if (!chosen)
             return false;
         ComPtr<IBaseFilter> camera, tee, nullRenderer;

@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench_camera.h"
 #include "com_holders.h"
 #include "platform_extras.h"
 #include "bench_timing.h"
@@ -43,43 +44,26 @@ void __cdecl IgnoreFrame(unsigned char *, int32_t *) {}
 // The extension-unit node of the device at path, opened the shortest way.
 ComPtr<IKsControl> OpenNode(const std::wstring &path, ULONG &nodeId)
 {
-    ComPtr<ICreateDevEnum> devices;
-    ComPtr<IEnumMoniker> monikers;
-    if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER,
-                                IID_PPV_ARGS(&devices))) ||
-        devices->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, &monikers, 0) != S_OK)
+    const ComPtr<IMoniker> moniker = CameraMoniker(path);
+    ComPtr<IBaseFilter> filter;
+    ComPtr<IKsTopologyInfo> topology;
+    if (!moniker || FAILED(moniker->BindToObject(nullptr, nullptr, IID_PPV_ARGS(&filter))) ||
+        FAILED(filter.As(&topology)))
         return nullptr;
-    ComPtr<IMoniker> moniker;
-    while (monikers->Next(1, moniker.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
-        ComPtr<IPropertyBag> bag;
-        if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_PPV_ARGS(&bag))))
+    DWORD count = 0;
+    topology->get_NumNodes(&count);
+    for (DWORD node = 0; node < count; ++node) {
+        GUID type = GUID_NULL;
+        topology->get_NodeType(node, &type);
+        if (!IsEqualGUID(type, KSNODETYPE_DEV_SPECIFIC))
             continue;
-        VariantHolder value;
-        value->vt = VT_BSTR;
-        const bool match = SUCCEEDED(bag->Read(L"DevicePath", value.Get(), nullptr)) &&
-                           value->vt == VT_BSTR && path == value->bstrVal;
-        if (!match)
-            continue;
-        ComPtr<IBaseFilter> filter;
-        ComPtr<IKsTopologyInfo> topology;
-        if (FAILED(moniker->BindToObject(nullptr, nullptr, IID_PPV_ARGS(&filter))) ||
-            FAILED(filter.As(&topology)))
+        ComPtr<IUnknown> instance;
+        ComPtr<IKsControl> control;
+        if (FAILED(topology->CreateNodeInstance(node, IID_IUnknown, &instance)) ||
+            FAILED(instance->QueryInterface(IID_IKsControl, &control)))
             return nullptr;
-        DWORD count = 0;
-        topology->get_NumNodes(&count);
-        for (DWORD node = 0; node < count; ++node) {
-            GUID type = GUID_NULL;
-            topology->get_NodeType(node, &type);
-            if (IsEqualGUID(type, KSNODETYPE_DEV_SPECIFIC)) {
-                ComPtr<IUnknown> instance;
-                ComPtr<IKsControl> control;
-                if (FAILED(topology->CreateNodeInstance(node, IID_IUnknown, &instance)) ||
-                    FAILED(instance->QueryInterface(IID_IKsControl, &control)))
-                    return nullptr;
-                nodeId = node;
-                return control;
-            }
-        }
+        nodeId = node;
+        return control;
     }
     return nullptr;
 }

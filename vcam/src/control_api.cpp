@@ -40,22 +40,22 @@ std::wstring TextOf(const wchar_t *text)
     return text != nullptr ? std::wstring(text) : std::wstring();
 }
 
-// The spec of the options; false for options that name nothing sensible.
-bool SpecOf(const VcamCameraOptions *options, CameraSpec &spec)
+// The camera the options describe; false for options that name nothing sensible.
+bool DescriptionOf(const VcamCameraOptions *options, CameraDescription &description)
 {
     if (options == nullptr || options->startupDelayMs < -1)
         return false;
-    spec.model = options->model;
-    spec.serial = TextOf(options->serial);
-    spec.path = TextOf(options->path);
-    spec.name = TextOf(options->name);
-    if ((options->serial != nullptr && spec.serial.empty()) ||
-        (options->path != nullptr && spec.path.empty()))
+    description.model = options->model;
+    description.serial = TextOf(options->serial);
+    description.path = TextOf(options->path);
+    description.name = TextOf(options->name);
+    if ((options->serial != nullptr && description.serial.empty()) ||
+        (options->path != nullptr && description.path.empty()))
         return false;
     if (options->startupDelayMs >= 0)
-        spec.options.startupDelayMs = static_cast<DWORD>(options->startupDelayMs);
-    spec.options.huffmanTables = options->mjpgWithoutHuffmanTables == 0;
-    spec.options.videoInfo2 = options->videoInfo2 != 0;
+        description.options.startupDelayMs = static_cast<DWORD>(options->startupDelayMs);
+    description.options.huffmanTables = options->mjpgWithoutHuffmanTables == 0;
+    description.options.videoInfo2 = options->videoInfo2 != 0;
     return true;
 }
 
@@ -96,10 +96,10 @@ void __cdecl VcamDefaultCameraOptions(VcamCameraOptions *options)
 
 int __cdecl VcamAddCamera(const VcamCameraOptions *options, wchar_t *pathOut, int pathOutChars)
 {
-    CameraSpec spec;
-    if (!SpecOf(options, spec))
+    CameraDescription description;
+    if (!DescriptionOf(options, description))
         return -1;
-    AddResult added = AddDevice(spec);
+    AddResult added = AddDevice(description);
     if (added.id < 0)
         return -1;
     CopyPath(added.path, pathOut, pathOutChars);
@@ -111,10 +111,10 @@ int __cdecl VcamAddCamera(const VcamCameraOptions *options, wchar_t *pathOut, in
 int __cdecl VcamAddStandingCamera(const VcamCameraOptions *options, wchar_t *pathOut,
                                   int pathOutChars)
 {
-    CameraSpec spec;
-    if (!SpecOf(options, spec))
+    CameraDescription description;
+    if (!DescriptionOf(options, description))
         return -1;
-    const std::wstring written = AddStandingDevice(spec);
+    const std::wstring written = AddStandingDevice(description);
     if (written.empty())
         return -1;
     CopyPath(written, pathOut, pathOutChars);

@@ -84,14 +84,15 @@ std::wstring NextDefaultSerial()
     return DefaultSerial(highest + 1);
 }
 
-// Everything an entry is written from; nothing when the spec is not valid or its camera is
-// plugged in already. Under g_mutex.
-std::optional<DeviceKey> KeyFor(const CameraSpec &spec, const std::wstring &token)
+// Everything an entry is written from; nothing when the description is not valid or its camera
+// is plugged in already. Under g_mutex.
+std::optional<DeviceKey> KeyFor(const CameraDescription &description, const std::wstring &token)
 {
-    const DeviceModel *model = FindModel(spec.model);
+    const DeviceModel *model = FindModel(description.model);
     if (model == nullptr)
         return std::nullopt;
-    const std::wstring serial = spec.serial.empty() ? NextDefaultSerial() : spec.serial;
+    const std::wstring serial =
+        description.serial.empty() ? NextDefaultSerial() : description.serial;
     if (!ValidSerial(serial))
         return std::nullopt;
     const DeviceIdentity identity = IdentityOf(*model, serial);
@@ -100,12 +101,13 @@ std::optional<DeviceKey> KeyFor(const CameraSpec &spec, const std::wstring &toke
             return std::nullopt;
     DeviceKey key;
     key.keyName = identity.keyName;
-    key.friendlyName = spec.name.empty() ? std::wstring(model->defaultName) : spec.name;
-    key.devicePath = spec.path.empty() ? identity.path : spec.path;
+    key.friendlyName =
+        description.name.empty() ? std::wstring(model->defaultName) : description.name;
+    key.devicePath = description.path.empty() ? identity.path : description.path;
     key.token = token;
-    key.model = spec.model;
+    key.model = description.model;
     key.serial = serial;
-    key.options = spec.options;
+    key.options = description.options;
     return key;
 }
 
@@ -132,7 +134,7 @@ std::vector<std::shared_ptr<Device>> ServedStanding(const std::wstring &path, bo
 
 } // namespace
 
-AddResult AddDevice(const CameraSpec &spec)
+AddResult AddDevice(const CameraDescription &description)
 {
     std::vector<std::shared_ptr<Device>> back;
     std::shared_ptr<Device> device;
@@ -141,11 +143,11 @@ AddResult AddDevice(const CameraSpec &spec)
         if (RegisteredCount() >= kMaxDevices)
             return {};
         const int id = g_nextId;
-        std::optional<DeviceKey> key = KeyFor(spec, Token(id));
+        std::optional<DeviceKey> key = KeyFor(description, Token(id));
         if (!key)
             return {};
         ++g_nextId;
-        const DeviceModel &model = *FindModel(spec.model);
+        const DeviceModel &model = *FindModel(description.model);
         device = std::make_shared<Device>(id, model, IdentityOf(model, key->serial),
                                           key->devicePath, key->friendlyName, key->token,
                                           key->options);
@@ -162,10 +164,10 @@ AddResult AddDevice(const CameraSpec &spec)
     return {device->Id(), device->Path()};
 }
 
-std::wstring AddStandingDevice(const CameraSpec &spec)
+std::wstring AddStandingDevice(const CameraDescription &description)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
-    std::optional<DeviceKey> key = KeyFor(spec, StandingToken(spec.model));
+    std::optional<DeviceKey> key = KeyFor(description, StandingToken(description.model));
     if (!key || !WriteDeviceKey(*key))
         return std::wstring();
     return key->devicePath;

@@ -16,7 +16,7 @@ namespace vcam {
 constexpr int kMaxDevices = 25;
 
 // What a test asks for when it adds a camera.
-struct CameraSpec {
+struct CameraDescription {
     int model = 0;
     std::wstring serial; // empty: the next default serial free in the prefix
     std::wstring path;   // empty: the path that follows from model and serial
@@ -32,7 +32,7 @@ struct AddResult {
 // Registers a new device of this process. Fails for an unknown model, a serial that is not
 // valid, a camera (model and serial) that is plugged in already, or too many devices. A device
 // of this process that was unplugged with the same path hears that its camera is back.
-AddResult AddDevice(const CameraSpec &spec);
+AddResult AddDevice(const CameraDescription &description);
 // The device of an id (also an unplugged one, until it is removed), or null.
 std::shared_ptr<Device> FindDevice(int id);
 // The registered device whose entry carries token, or null.
@@ -43,7 +43,7 @@ std::shared_ptr<Device> FindDeviceByToken(const std::wstring &token);
 // the device's state in that process (default firmware and controls, the entry's options and
 // faults). The registered path, or an empty text when the model or serial is not valid, the
 // camera is plugged in already, or the entry cannot be written.
-std::wstring AddStandingDevice(const CameraSpec &spec);
+std::wstring AddStandingDevice(const CameraDescription &description);
 // The device of a standing entry in this process, created on first use; null when token is not
 // a standing token or no entry has that token and path.
 std::shared_ptr<Device> AdoptStandingDevice(const std::wstring &token, const std::wstring &path);
